@@ -1,0 +1,12 @@
+#include "plugin/module_objects.h"
+
+namespace vx {
+
+// Constructed in this order at load and destroyed in reverse at unload.
+VStitcherMenu TheMenu;
+VStitcherImportErrorHandler TheImportErrorHandler;
+std::string CurrentGarmentName;
+VStitcherSettings TheSettingsWindow;
+const std::wstring MakerRegistryRoot = L"SOFTWARE\\Orvane\\";
+
+}  // namespace vx

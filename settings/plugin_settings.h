@@ -1,0 +1,45 @@
+// The plug-in's identity and its two user settings, kept in the current user's
+// registry. Nothing of the settings is cached: every getter reads the registry,
+// so what the settings window stored is what the next render command sees.
+// All texts are UTF-8.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+namespace vx {
+
+class PluginSettings {
+public:
+    // Built on the first call (thread-safe); the first call derives the default textures folder.
+    static PluginSettings& Instance();
+
+    std::string GetIdentifier() const { return identifier_; }
+    std::string GetDefaultTexturesDir() const { return defaultTexturesDir_; }
+    std::string GetIncludeAvatarKey() const { return includeAvatarKey_; }
+    std::string GetRegistryPath() const { return registryPath_; }
+    std::string GetTexturesDirKey() const { return texturesDirKey_; }
+
+    // The stored text, or "false".
+    std::string GetIncludeAvatar() const;
+    // The stored folder, or the default textures folder.
+    std::string GetTexturesDir() const;
+
+    // The REG_SZ value below the settings key, or empty text when absent or unreadable.
+    std::string ReadRegistryValue(const std::string& name) const;
+    static void WriteRegistryValue(HKEY key, const std::string& name, const std::string& text);
+    void SaveSettings(const std::string& includeAvatar, const std::string& texturesDir) const;
+
+    // For tests: a record with a given default folder, without the renderer lookup.
+    explicit PluginSettings(std::string defaultTexturesDir);
+
+private:
+    std::string defaultTexturesDir_;
+    std::string identifier_;
+    std::string includeAvatarKey_;
+    std::string registryPath_;
+    std::string texturesDirKey_;
+};
+
+}  // namespace vx

@@ -1,0 +1,384 @@
+// Stand-in for the host's BWPluginAPI.dll: answers from a script, journals every
+// call, and acts as the host towards the plug-in. Like a plug-in validator it
+// flags any host call made off the host's main thread, except the one call that
+// the library allows from any thread.
+#include "standins/host/standin_control.h"
+#include "win/text.h"
+
+#include <windows.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <vector>
+
+struct BwApiStringData {
+    std::string text;
+};
+
+namespace {
+
+struct Call {
+    std::string function;
+    std::vector<std::string> args;
+    std::vector<const char*> argv;
+    uint32_t threadId = 0;
+    bool onMainThread = true;
+};
+
+struct Registration {
+    BwApiWindow window;
+    int32_t kind;
+    BwApiCallbackBase* callback;
+    int32_t callbackId;
+};
+
+struct Host {
+    std::mutex mutex;
+    std::condition_variable deferredArrived;
+    DWORD mainThread = 0;
+
+    // script
+    std::string hostText = R"({"name":"VStitcher","version":"2019.1.340"})";
+    std::string garmentName = "Dress";
+    int32_t exportResult = 0;
+    std::deque<int32_t> answers;
+    int32_t windowId = 7;
+    bool windowIdWritten = true;
+
+    // state
+    std::deque<Call> journal;
+    int32_t violations = 0;
+    std::vector<std::pair<int32_t, BwApiCallbackBase*>> menus;
+    BwApiCallbackBase* deferredCallback = nullptr;
+    std::deque<std::string> deferred;
+    std::vector<Registration> registrations;
+    std::vector<std::pair<BwApiWindow, bool>> windows;  // id, open
+};
+
+Host& TheHost() {
+    static Host host;
+    return host;
+}
+
+std::string Pointer(const void* p) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "0x%llx", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(p)));
+    return buf;
+}
+
+std::string Text(const char* s) { return s ? std::string(s) : std::string("(null)"); }
+
+void Journal(const char* function, std::vector<std::string> args, bool anyThread = false) {
+    Host& h = TheHost();
+    std::lock_guard lock(h.mutex);
+    Call c;
+    c.function = function;
+    c.args = std::move(args);
+    for (const auto& a : c.args) c.argv.push_back(a.c_str());
+    c.threadId = ::GetCurrentThreadId();
+    c.onMainThread = c.threadId == h.mainThread;
+    if (!c.onMainThread && !anyThread) {
+        ++h.violations;
+        std::fprintf(stderr, "stand-in host: %s called off the host's main thread\n", function);
+        std::fflush(stderr);
+    }
+    h.journal.push_back(std::move(c));
+}
+
+int32_t CallSlot1(BwApiCallbackBase* callback, BwApiGarment garment, int32_t id, const char* data) {
+    // As the real host does: the object's first field is its table; Invoke is entry 1.
+    auto* table = *reinterpret_cast<BwApiCallbackTable* const*>(callback);
+    return table->invoke(callback, garment, id, data);
+}
+
+// The real host writes a binary FBX file to the request's "path".
+bool WriteExportFile(const std::string& request) {
+    const std::string key = "\"path\":\"";
+    const size_t at = request.find(key);
+    if (at == std::string::npos) return false;
+    const size_t begin = at + key.size();
+    const size_t end = request.find('"', begin);
+    if (end == std::string::npos) return false;
+    std::ofstream out(vx::Utf8Path(request.substr(begin, end - begin)), std::ios::binary | std::ios::trunc);
+    static const char header[] = "Kaydara FBX Binary  \0\x1a\0";
+    out.write(header, sizeof header - 1);
+    out << "stand-in export\n";
+    return static_cast<bool>(out);
+}
+
+}  // namespace
+
+BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
+    if (reason == DLL_PROCESS_ATTACH) TheHost().mainThread = ::GetCurrentThreadId();
+    return TRUE;
+}
+
+extern "C" {
+
+BwApiStringHandle BwApiStringCreate(void) {
+    auto* s = new BwApiStringData;
+    Journal("BwApiStringCreate", {Pointer(s)});
+    return s;
+}
+
+const char* BwApiStringGet(BwApiStringHandle s) {
+    Journal("BwApiStringGet", {Pointer(s)});
+    return s ? s->text.c_str() : nullptr;
+}
+
+void BwApiStringRelease(BwApiStringHandle s) {
+    Journal("BwApiStringRelease", {Pointer(s)});
+    delete s;
+}
+
+int32_t BwApiHostApplicationGet(BwApiStringHandle out) {
+    Journal("BwApiHostApplicationGet", {Pointer(out)});
+    std::lock_guard lock(TheHost().mutex);
+    if (out) out->text = TheHost().hostText;
+    return 0;
+}
+
+int32_t BwApiIdentifierSet(const char* identifier) {
+    Journal("BwApiIdentifierSet", {Text(identifier)});
+    return 0;
+}
+
+int32_t BwApiPluginNameSet(const char* name) {
+    Journal("BwApiPluginNameSet", {Text(name)});
+    return 0;
+}
+
+int32_t BwApiMenuFunctionAdd(const char* label, BwApiCallbackBase* callback, int32_t id) {
+    Journal("BwApiMenuFunctionAdd", {Text(label), Pointer(callback), std::to_string(id)});
+    std::lock_guard lock(TheHost().mutex);
+    TheHost().menus.emplace_back(id, callback);
+    return 0;
+}
+
+int32_t BwApiMenuFunctionReloadAdd(void) {
+    Journal("BwApiMenuFunctionReloadAdd", {});
+    return 0;
+}
+
+int32_t BwApiGarmentNameGet(BwApiGarment garment, BwApiStringHandle out) {
+    Journal("BwApiGarmentNameGet", {Pointer(garment), Pointer(out)});
+    std::lock_guard lock(TheHost().mutex);
+    if (out) out->text = TheHost().garmentName;
+    return 0;
+}
+
+int32_t BwApiRenderExport3DObject(BwApiGarment garment, const char* request) {
+    Journal("BwApiRenderExport3DObject", {Pointer(garment), Text(request)});
+    int32_t result;
+    {
+        std::lock_guard lock(TheHost().mutex);
+        result = TheHost().exportResult;
+    }
+    if (result == 0 && !(request && WriteExportFile(request))) result = -2;
+    return result;
+}
+
+int32_t BwApiWndMessageBox(const char* text, int32_t type, int32_t* answer) {
+    Journal("BwApiWndMessageBox", {Text(text), std::to_string(type)});
+    Host& h = TheHost();
+    std::lock_guard lock(h.mutex);
+    int32_t a = 1;
+    if (!h.answers.empty()) {
+        a = h.answers.front();
+        h.answers.pop_front();
+    }
+    if (answer) *answer = a;
+    return 0;
+}
+
+int32_t BwApiUpdateSessionFunctionSet_v2(BwApiCallbackBase* callback) {
+    Journal("BwApiUpdateSessionFunctionSet_v2", {Pointer(callback)});
+    std::lock_guard lock(TheHost().mutex);
+    TheHost().deferredCallback = callback;
+    return 0;
+}
+
+int32_t BwApiUpdateSessionFunctionRequest_v2(const char* identifier, int32_t kind, const char* data) {
+    Journal("BwApiUpdateSessionFunctionRequest_v2", {Text(identifier), std::to_string(kind), Text(data)},
+            /*anyThread=*/true);
+    Host& h = TheHost();
+    {
+        std::lock_guard lock(h.mutex);
+        h.deferred.push_back(Text(data));
+    }
+    h.deferredArrived.notify_all();
+    return 0;
+}
+
+int32_t BwApiWndHTMLCreateUrl(const char* url, const char* title, const char* options, BwApiWndRect rect,
+                              BwApiWindow* window) {
+    Journal("BwApiWndHTMLCreateUrl",
+            {Text(url), Text(title), Text(options),
+             std::to_string(rect.x) + "," + std::to_string(rect.y) + "," + std::to_string(rect.width) + "," +
+                 std::to_string(rect.height)});
+    Host& h = TheHost();
+    std::lock_guard lock(h.mutex);
+    if (!h.windowIdWritten) return -1;
+    if (window) *window = h.windowId;
+    h.windows.emplace_back(h.windowId, true);
+    return 0;
+}
+
+int32_t BwApiWndHTMLEventRegister(BwApiWindow window, int32_t eventKind, BwApiCallbackBase* callback,
+                                  int32_t callbackId) {
+    Journal("BwApiWndHTMLEventRegister",
+            {std::to_string(window), std::to_string(eventKind), Pointer(callback), std::to_string(callbackId)});
+    std::lock_guard lock(TheHost().mutex);
+    TheHost().registrations.push_back({window, eventKind, callback, callbackId});
+    return 0;
+}
+
+int32_t BwApiWndHTMLMessageSend(BwApiWindow window, const char* text) {
+    Journal("BwApiWndHTMLMessageSend", {std::to_string(window), Text(text)});
+    return 0;
+}
+
+int32_t BwApiWndHTMLClose(BwApiWindow window) {
+    Journal("BwApiWndHTMLClose", {std::to_string(window)});
+    std::lock_guard lock(TheHost().mutex);
+    for (auto& w : TheHost().windows)
+        if (w.first == window) w.second = false;
+    return 0;
+}
+
+// ---- controls ----
+
+void StandInReset(void) {
+    Host& h = TheHost();
+    std::lock_guard lock(h.mutex);
+    h.mainThread = ::GetCurrentThreadId();
+    h.hostText = R"({"name":"VStitcher","version":"2019.1.340"})";
+    h.garmentName = "Dress";
+    h.exportResult = 0;
+    h.answers.clear();
+    h.windowId = 7;
+    h.windowIdWritten = true;
+    h.journal.clear();
+    h.violations = 0;
+    h.menus.clear();
+    h.deferredCallback = nullptr;
+    h.deferred.clear();
+    h.registrations.clear();
+    h.windows.clear();
+}
+
+void StandInSetHostText(const char* text) {
+    std::lock_guard lock(TheHost().mutex);
+    TheHost().hostText = Text(text);
+}
+
+void StandInSetGarmentName(const char* name) {
+    std::lock_guard lock(TheHost().mutex);
+    TheHost().garmentName = Text(name);
+}
+
+void StandInSetExportResult(int32_t result) {
+    std::lock_guard lock(TheHost().mutex);
+    TheHost().exportResult = result;
+}
+
+void StandInQueueMessageBoxAnswer(int32_t answer) {
+    std::lock_guard lock(TheHost().mutex);
+    TheHost().answers.push_back(answer);
+}
+
+void StandInSetWindowId(int32_t id, int32_t written) {
+    std::lock_guard lock(TheHost().mutex);
+    TheHost().windowId = id;
+    TheHost().windowIdWritten = written != 0;
+}
+
+int32_t StandInJournalCount(void) {
+    std::lock_guard lock(TheHost().mutex);
+    return static_cast<int32_t>(TheHost().journal.size());
+}
+
+int32_t StandInJournalAt(int32_t index, StandInCall* out) {
+    Host& h = TheHost();
+    std::lock_guard lock(h.mutex);
+    if (!out || index < 0 || static_cast<size_t>(index) >= h.journal.size()) return 0;
+    const Call& c = h.journal[static_cast<size_t>(index)];
+    *out = {c.function.c_str(), static_cast<int32_t>(c.argv.size()), c.argv.data(), c.threadId,
+            c.onMainThread ? 1 : 0};
+    return 1;
+}
+
+int32_t StandInViolationCount(void) {
+    std::lock_guard lock(TheHost().mutex);
+    return TheHost().violations;
+}
+
+int32_t StandInInvokeMenu(int32_t id, BwApiGarment garment, int32_t* result) {
+    BwApiCallbackBase* callback = nullptr;
+    {
+        std::lock_guard lock(TheHost().mutex);
+        for (const auto& m : TheHost().menus)
+            if (m.first == id) callback = m.second;
+    }
+    if (!callback) return 0;
+    const int32_t r = CallSlot1(callback, garment, id, "");
+    if (result) *result = r;
+    return 1;
+}
+
+int32_t StandInDeliverDeferred(int32_t timeoutMs) {
+    Host& h = TheHost();
+    std::deque<std::string> pending;
+    BwApiCallbackBase* callback = nullptr;
+    {
+        std::unique_lock lock(h.mutex);
+        h.deferredArrived.wait_for(lock, std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs),
+                                   [&] { return !h.deferred.empty(); });
+        pending.swap(h.deferred);
+        callback = h.deferredCallback;
+    }
+    int32_t delivered = 0;
+    for (const auto& data : pending) {
+        if (!callback) continue;  // nothing registered: the request is lost, as in the host
+        CallSlot1(callback, nullptr, 1, data.c_str());
+        ++delivered;
+    }
+    return delivered;
+}
+
+int32_t StandInRaiseHtmlEvent(BwApiWindow window, int32_t kind, const char* data, int32_t* lastResult) {
+    std::vector<Registration> matching;
+    {
+        std::lock_guard lock(TheHost().mutex);
+        for (const auto& r : TheHost().registrations)
+            if (r.window == window && r.kind == kind) matching.push_back(r);
+    }
+    for (const auto& r : matching) {
+        const int32_t result = CallSlot1(r.callback, nullptr, r.callbackId, data ? data : "");
+        if (lastResult) *lastResult = result;
+    }
+    return static_cast<int32_t>(matching.size());
+}
+
+int32_t StandInWindowOpen(BwApiWindow window) {
+    std::lock_guard lock(TheHost().mutex);
+    int32_t open = 0;  // the latest window of that id decides
+    for (const auto& w : TheHost().windows)
+        if (w.first == window) open = w.second ? 1 : 0;
+    return open;
+}
+
+void StandInForgetPlugin(void) {
+    Host& h = TheHost();
+    std::lock_guard lock(h.mutex);
+    h.menus.clear();
+    h.deferredCallback = nullptr;
+    h.registrations.clear();
+}
+
+}  // extern "C"

@@ -1,0 +1,64 @@
+// A host in a test or demo process: loads a plug-in DLL by path, initialises it,
+// selects its menu entries, delivers its deferred calls and raises HTML-window
+// events, all through the stand-in BWPluginAPI.dll, on the calling thread.
+#pragma once
+
+#include "hostapi/BWPluginAPI.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace standin {
+
+struct HostCall {
+    std::string function;
+    std::vector<std::string> args;
+    uint32_t threadId = 0;
+    bool onMainThread = true;
+};
+
+// The garment the simulator passes when the user selects a menu entry.
+inline BwApiGarment const kGarment = reinterpret_cast<BwApiGarment>(static_cast<uintptr_t>(0x6a11));
+
+class HostSimulator {
+public:
+    HostSimulator();  // resets the stand-in; this thread becomes the host's main thread
+    ~HostSimulator();
+    HostSimulator(const HostSimulator&) = delete;
+    HostSimulator& operator=(const HostSimulator&) = delete;
+
+    bool Load(const std::wstring& pluginPath);
+    // BwApiPluginInit's result, or nullopt when nothing is loaded or it has no such export.
+    std::optional<int32_t> Init();
+    void Unload();
+    bool Loaded() const { return module_ != nullptr; }
+
+    std::optional<int32_t> SelectMenu(int32_t id, BwApiGarment garment = kGarment);
+    int DeliverDeferred(int timeoutMs);
+    // Result of the last callback called, or nullopt when none is registered for it.
+    std::optional<int32_t> RaiseHtmlEvent(BwApiWindow window, int32_t kind, const std::string& data);
+    bool WindowOpen(BwApiWindow window) const;
+
+    void SetHostText(const std::string& text);
+    void SetGarmentName(const std::string& name);
+    void SetExportResult(int32_t result);
+    void QueueMessageBoxAnswer(int32_t answer);
+    void SetWindowId(int32_t id, bool written = true);
+
+    std::vector<HostCall> Journal() const;
+    std::vector<HostCall> Calls(std::string_view function) const;
+    // Journal entries at or after `from`.
+    std::vector<HostCall> JournalFrom(size_t from) const;
+    size_t JournalSize() const;
+    int Violations() const;
+
+private:
+    HMODULE module_ = nullptr;
+};
+
+}  // namespace standin

@@ -1,0 +1,113 @@
+#include "tests/support/support.h"
+
+#include "win/text.h"
+
+#include <atomic>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace vxtest {
+
+std::filesystem::path BinDir() {
+    wchar_t buf[MAX_PATH * 4];
+    const DWORD n = ::GetModuleFileNameW(nullptr, buf, static_cast<DWORD>(std::size(buf)));
+    return std::filesystem::path(std::wstring(buf, n)).parent_path();
+}
+
+TempDir::TempDir(std::wstring_view prefix) {
+    static std::atomic<unsigned> counter{0};
+    std::error_code ec;
+    const auto base = std::filesystem::temp_directory_path(ec);
+    for (;;) {
+        path_ = base / (std::wstring(prefix) + L"-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
+                        std::to_wstring(counter++));
+        if (std::filesystem::create_directory(path_, ec)) break;
+        if (ec) throw std::runtime_error("cannot create a temporary folder");
+    }
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+std::string TempDir::Utf8() const { return vx::WideToUtf8(path_.wstring()); }
+
+void WriteFile(const std::filesystem::path& path, std::string_view content) {
+    std::error_code ec;
+    std::filesystem::create_directories(path.parent_path(), ec);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(content.data(), static_cast<std::streamsize>(content.size()));
+    if (!out) throw std::runtime_error("cannot write a test file");
+}
+
+std::optional<std::string> ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+namespace {
+
+void DeleteMakerKey() {
+    for (HKEY hive : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) ::RegDeleteTreeW(hive, L"SOFTWARE\\Orvane");
+}
+
+}  // namespace
+
+RegistryScope::RegistryScope() { DeleteMakerKey(); }
+RegistryScope::~RegistryScope() { DeleteMakerKey(); }
+
+void SetRegValue(HKEY hive, const std::wstring& key, const std::wstring& name, const std::wstring& value,
+                 DWORD type) {
+    HKEY k = nullptr;
+    if (::RegCreateKeyExW(hive, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &k, nullptr) != ERROR_SUCCESS)
+        throw std::runtime_error("cannot create a test registry key");
+    const LSTATUS status = ::RegSetValueExW(k, name.c_str(), 0, type, reinterpret_cast<const BYTE*>(value.c_str()),
+                                            static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+    ::RegCloseKey(k);
+    if (status != ERROR_SUCCESS) throw std::runtime_error("cannot write a test registry value");
+}
+
+std::optional<RegValue> GetRegValue(HKEY hive, const std::wstring& key, const std::wstring& name) {
+    HKEY k = nullptr;
+    if (::RegOpenKeyExW(hive, key.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return std::nullopt;
+    RegValue v;
+    DWORD bytes = 0;
+    LSTATUS status = ::RegQueryValueExW(k, name.c_str(), nullptr, &v.type, nullptr, &bytes);
+    if (status == ERROR_SUCCESS) {
+        std::wstring data(bytes / sizeof(wchar_t) + 1, L'\0');
+        status = ::RegQueryValueExW(k, name.c_str(), nullptr, &v.type, reinterpret_cast<BYTE*>(data.data()), &bytes);
+        v.bytes = bytes;
+        v.text = data.c_str();
+    }
+    ::RegCloseKey(k);
+    if (status != ERROR_SUCCESS) return std::nullopt;
+    return v;
+}
+
+bool RegKeyExists(HKEY hive, const std::wstring& key) {
+    HKEY k = nullptr;
+    if (::RegOpenKeyExW(hive, key.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return false;
+    ::RegCloseKey(k);
+    return true;
+}
+
+void Register(const Installation& i) {
+    const std::wstring key = L"SOFTWARE\\Orvane\\Vantrix " + std::to_wstring(i.version);
+    HKEY k = nullptr;
+    ::RegCreateKeyExW(i.hive, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &k, nullptr);
+    if (k) ::RegCloseKey(k);
+    if (!i.binName.empty()) SetRegValue(i.hive, key, L"BinName", i.binName);
+    if (!i.binFolder.empty()) SetRegValue(i.hive, key, L"BinFolder", i.binFolder);
+    if (!i.resourceFolder.empty()) SetRegValue(i.hive, key, L"ResourceFolder", i.resourceFolder);
+}
+
+void SetMakerValue(HKEY hive, const std::wstring& name, const std::wstring& value) {
+    SetRegValue(hive, L"SOFTWARE\\Orvane\\", name, value);
+}
+
+}  // namespace vxtest
