@@ -1,1 +1,46 @@
-// TEMP-PLACEHOLDER
+#include "livelink/find_model.h"
+
+#include <tinyxml.h>
+
+namespace vx {
+namespace {
+
+constexpr int kMaxReplyNesting = 512;
+
+}  // namespace
+
+const TiXmlElement* find_model(const TiXmlElement* element, const std::string& name, int depth) {
+    if (!element || depth <= 0) return nullptr;
+    if (const std::string* set = element->Attribute(std::string("modelset")); set && *set != "active") return nullptr;
+    if (const std::string* own = element->Attribute(std::string("name")); own && *own == name) return element;
+    for (const TiXmlElement* child = element->FirstChildElement(); child; child = child->NextSiblingElement())
+        if (const TiXmlElement* found = find_model(child, name, depth - 1)) return found;
+    return nullptr;
+}
+
+int model_search_depth(int rendererMajorVersion) { return rendererMajorVersion < 7 ? 3 : 4; }
+
+bool XmlNestingWithin(std::string_view xml, int maxDepth) {
+    int depth = 0;
+    for (size_t i = 0; i + 1 < xml.size(); ++i) {
+        if (xml[i] != '<') continue;
+        const char next = xml[i + 1];
+        if (next == '/') {
+            if (depth > 0) --depth;
+        } else if (next != '?' && next != '!') {
+            if (++depth > maxDepth) return false;
+        }
+    }
+    return true;
+}
+
+bool SceneHoldsModel(const char* sceneXml, const std::string& name, int depth) {
+    if (!sceneXml || !XmlNestingWithin(sceneXml, kMaxReplyNesting)) return false;
+    TiXmlDocument doc;
+    // Parse errors are not looked at: the search runs on whatever tree was built.
+    doc.Parse(sceneXml, nullptr, TIXML_DEFAULT_ENCODING);
+    const TiXmlElement* root = doc.FirstChildElement();
+    return root && find_model(root, name, depth) != nullptr;
+}
+
+}  // namespace vx

@@ -1,0 +1,46 @@
+// The renderer's live-link query library: loaded once on demand from the
+// renderer's binary folder and kept loaded for the life of the process.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+namespace vx {
+
+// The library's query object; its first field points to its table of operations.
+struct query_api;
+
+// Position 1 of the query object: connects to the renderer process; true when connected.
+bool connect(query_api* api, int64_t pid);
+// Position 6: the models of the renderer connected last, owned by the library; may be null.
+const char* scene_xml(query_api* api);
+
+class vantrix_live_loader {
+public:
+    vantrix_live_loader() = default;
+    ~vantrix_live_loader();  // unloads the library if one was loaded
+    vantrix_live_loader(const vantrix_live_loader&) = delete;
+    vantrix_live_loader& operator=(const vantrix_live_loader&) = delete;
+
+    // Loads the library of the installation found for [low, high] and creates its live object.
+    bool load(int low, int high);
+    // Asked afresh at every call; null without a live object.
+    vx::query_api* query_api() const;
+
+    void* live = nullptr;
+    HMODULE library = nullptr;
+};
+
+// The query object, loading the library first if it is not loaded yet; null on failure,
+// in which case the next call starts again. Hold LiveLinkLock() around it and around
+// each connect + scene_xml pair, so concurrent jobs never read another job's reply.
+query_api* orv_get_query_api(int low, int high);
+std::recursive_mutex& LiveLinkLock();
+
+// "orvvantrixlive6_" for major versions 6 and above, "orvvantrixlive" below.
+std::wstring LiveLinkBaseName(int rendererMajorVersion);
+
+}  // namespace vx
