@@ -1,0 +1,87 @@
+// The process-wide trace log: one line per statement in "sceneapi.log" in the
+// renderer's resource folder. Use as
+//     FILE_LOG(logDEBUG4) << "found " << name << " at " << ptr;
+// A statement above the threshold costs one integer comparison: no object is
+// made, the message is not evaluated and the file is not touched.
+#pragma once
+
+#include "log/log_format.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <sstream>
+#include <string>
+
+namespace vx {
+
+// "HH:mm:ss.mmm" where mmm counts milliseconds since the process's first time
+// stamp, modulo 1000; "Error in NowTime()" when the clock cannot be formatted.
+std::string NowTime();
+
+// Size in bytes of the file at `path`, 0 when it cannot be opened.
+std::uint64_t FileSize(const std::wstring& path);
+
+// The output policy of Log: the log file of the process.
+class Output2FILE {
+public:
+    Output2FILE() = delete;
+    // The open log file, opening it first if needed; null when it cannot be
+    // opened, and then the next call tries again.
+    static FILE* File();
+    // Writes one finished line and flushes it, or nothing when there is no file.
+    static void Write(const std::string& text);
+};
+
+template <typename OutputPolicy>
+class Log {
+public:
+    Log() = default;
+    Log(const Log&) = delete;
+    Log& operator=(const Log&) = delete;
+    virtual ~Log();
+
+    // Writes the line prefix and hands out the stream for the message.
+    std::ostringstream& Start(LogLevel level, const char* sourceFile, int line);
+
+    static LogLevel& Threshold();
+    static const char* LevelName(LogLevel level) { return LogLevelName(level); }
+
+protected:
+    std::ostringstream os;
+};
+
+template <typename OutputPolicy>
+Log<OutputPolicy>::~Log() {
+    // A log statement never fails its caller.
+    try {
+        os << std::endl;
+        OutputPolicy::Write(os.str());
+    } catch (...) {
+    }
+}
+
+template <typename OutputPolicy>
+std::ostringstream& Log<OutputPolicy>::Start(LogLevel level, const char* sourceFile, int line) {
+    os << FormatLinePrefix(sourceFile, line, NowTime(), level);
+    return os;
+}
+
+template <typename OutputPolicy>
+LogLevel& Log<OutputPolicy>::Threshold() {
+    static LogLevel threshold = logDEBUG4;  // constant-initialised: set from load time on
+    return threshold;
+}
+
+class FILELog : public Log<Output2FILE> {
+public:
+    ~FILELog() override = default;
+};
+
+}  // namespace vx
+
+// The chain of if/else (no bare if) keeps a following "else" of the caller's bound to the caller's "if".
+#define FILE_LOG(level)                                   \
+    if ((level) > ::vx::FILELog::Threshold()) {           \
+    } else if (!::vx::Output2FILE::File()) {              \
+    } else                                                \
+        ::vx::FILELog().Start((level), __FILE__, __LINE__)
