@@ -54,6 +54,13 @@ struct KernelHandleTraits {
     static void close(pointer h) noexcept { ::CloseHandle(h); }
 };
 
+// CreateFileW's and CreateToolhelp32Snapshot's handles: INVALID_HANDLE_VALUE, not null, means none.
+struct FileHandleTraits {
+    using pointer = HANDLE;
+    static pointer invalid() noexcept { return INVALID_HANDLE_VALUE; }
+    static void close(pointer h) noexcept { ::CloseHandle(h); }
+};
+
 struct FindFileTraits {
     using pointer = HANDLE;
     static pointer invalid() noexcept { return INVALID_HANDLE_VALUE; }
@@ -68,6 +75,7 @@ struct ModuleTraits {
 
 using UniqueHKey = UniqueHandle<RegKeyTraits>;
 using UniqueHandleKernel = UniqueHandle<KernelHandleTraits>;
+using UniqueFileHandle = UniqueHandle<FileHandleTraits>;
 using UniqueFindHandle = UniqueHandle<FindFileTraits>;
 using UniqueModule = UniqueHandle<ModuleTraits>;
 

@@ -1,0 +1,223 @@
+// The stand-in live-link query library: answers for the stand-in renderers of this
+// machine from the scene files they publish (standins/renderer/scene_exchange.h).
+//
+// Export: void* vantrix_live_initialize(void), left out when built with
+// VXSTANDIN_NO_INITIALIZE. Objects begin with a pointer to their table of operations:
+//   live object,  position 2: void* get_query_api(void* self)
+//   query object, position 1: uint8_t connect(void* self, int64_t pid)
+//                 position 6: const char* scene_xml(void* self)
+// connect succeeds when the process runs and has published a scene file since it started;
+// scene_xml gives the scene read at the last connect, or null after a failed one. Every
+// other position writes "stand-in live-link: unexpected call of <object> position <n>" to
+// stderr and aborts the process.
+//
+// Environment, read at every call so that one loaded library can change its manner:
+//   VXSTANDIN_LIVELINK  normal (default); null-init: initialise gives null; null-query:
+//                       get_query_api gives null; garbage: scene_xml gives bytes that are
+//                       not XML (the scene with every '<' made '['); huge: the scene behind
+//                       an 8 MiB comment; null-scene: scene_xml gives null
+//   VXSTANDIN_DIR, VXSTANDIN_TRACE  see scene_exchange.h
+#include "standins/renderer/scene_exchange.h"
+#include "win/text.h"
+#include "win/unique_handle.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+
+namespace {
+
+enum class Mode { Normal, NullInit, NullQuery, Garbage, Huge, NullScene };
+
+Mode CurrentMode() {
+    const std::string text = vx::WideToUtf8(standin::EnvironmentText(L"VXSTANDIN_LIVELINK").value_or(L""));
+    if (text.empty() || text == "normal") return Mode::Normal;
+    if (text == "null-init") return Mode::NullInit;
+    if (text == "null-query") return Mode::NullQuery;
+    if (text == "garbage") return Mode::Garbage;
+    if (text == "huge") return Mode::Huge;
+    if (text == "null-scene") return Mode::NullScene;
+    const std::string complaint = "stand-in live-link: unknown VXSTANDIN_LIVELINK \"" + text + "\", acting normal";
+    std::fprintf(stderr, "%s\n", complaint.c_str());
+    standin::Trace(complaint);
+    return Mode::Normal;
+}
+
+void Say(const std::string& event) { standin::Trace("live-link " + event); }
+
+using Unexpected = void (*)(void* self);
+
+[[noreturn]] void FailUnexpected(const char* object, int position) {
+    const std::string text =
+        std::string("stand-in live-link: unexpected call of ") + object + " position " + std::to_string(position);
+    std::fprintf(stderr, "%s\n", text.c_str());
+    std::fflush(stderr);
+    standin::Trace(text);
+    // Otherwise the runtime of a windowed process would stop on a message box nobody answers.
+    _set_error_mode(_OUT_TO_STDERR);
+    std::abort();
+}
+
+// One distinct function per position, so the message names the position that was called.
+template <int Position>
+void UnexpectedLive(void*) {
+    FailUnexpected("live object", Position);
+}
+
+template <int Position>
+void UnexpectedQuery(void*) {
+    FailUnexpected("query object", Position);
+}
+
+struct LiveTable {
+    Unexpected position0, position1;
+    void* (*get_query_api)(void* self);
+    Unexpected position3, position4, position5, position6, position7;
+};
+static_assert(offsetof(LiveTable, get_query_api) == 2 * sizeof(void*));
+static_assert(sizeof(LiveTable) == 8 * sizeof(void*));
+
+struct QueryTable {
+    Unexpected position0;
+    uint8_t (*connect)(void* self, int64_t pid);
+    Unexpected position2, position3, position4, position5;
+    const char* (*scene_xml)(void* self);
+    Unexpected position7;
+};
+static_assert(offsetof(QueryTable, connect) == 1 * sizeof(void*));
+static_assert(offsetof(QueryTable, scene_xml) == 6 * sizeof(void*));
+static_assert(sizeof(QueryTable) == 8 * sizeof(void*));
+
+struct LiveObject {
+    const LiveTable* table;
+};
+struct QueryObject {
+    const QueryTable* table;
+};
+
+// The reply state of the one query object; its calls may come from any thread.
+std::mutex g_lock;
+bool g_connected = false;
+std::string g_scene;  // as read at the last successful connect
+std::string g_reply;  // what scene_xml last handed out
+
+// A scene file counts only if it was written since the process started: a file left by an
+// ended renderer may carry the number that the system has given to a new process. Some slack,
+// since file times and process times need not come from the same clock reading.
+constexpr ULONGLONG kClockSlack = 100 * 10'000;  // 100 ms in 100 ns units
+
+ULONGLONG Ticks(const FILETIME& t) { return (static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime; }
+
+// The process's start time, when it is still running.
+std::optional<ULONGLONG> RunningSince(DWORD pid) {
+    vx::UniqueHandleKernel process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, pid));
+    if (!process || ::WaitForSingleObject(process.get(), 0) != WAIT_TIMEOUT) return std::nullopt;
+    FILETIME created{}, exited{}, kernel{}, user{};
+    if (!::GetProcessTimes(process.get(), &created, &exited, &kernel, &user)) return std::nullopt;
+    return Ticks(created);
+}
+
+std::optional<std::string> ReadScene(DWORD pid, ULONGLONG since) {
+    // Every sharing mode, so the renderer can replace the file while it is read.
+    vx::UniqueFileHandle file(::CreateFileW(standin::SceneFile(pid).c_str(), GENERIC_READ,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    FILETIME written{};
+    if (!file || !::GetFileTime(file.get(), nullptr, nullptr, &written) || Ticks(written) + kClockSlack < since)
+        return std::nullopt;
+    std::string text;
+    char buffer[64 * 1024];
+    DWORD n = 0;
+    while (::ReadFile(file.get(), buffer, sizeof buffer, &n, nullptr) && n > 0) text.append(buffer, n);
+    return text;
+}
+
+uint8_t Connect(void*, int64_t pid) {
+    std::lock_guard lock(g_lock);
+    g_connected = false;
+    g_scene.clear();
+    const char* why = "not a process number";
+    if (pid > 0 && pid <= static_cast<int64_t>(MAXDWORD)) {
+        why = "not running";
+        if (const auto since = RunningSince(static_cast<DWORD>(pid))) {
+            why = "no scene";
+            if (auto scene = ReadScene(static_cast<DWORD>(pid), *since)) {
+                g_scene = std::move(*scene);
+                g_connected = true;
+            }
+        }
+    }
+    Say("connect " + std::to_string(pid) + (g_connected ? " -> yes" : std::string(" -> no (") + why + ")"));
+    return g_connected ? 1 : 0;
+}
+
+std::string Garbled(std::string text) {
+    std::replace(text.begin(), text.end(), '<', '[');
+    return "\x01\x02 not xml \xff " + text;
+}
+
+// The same scene after a comment of 8 MiB, its declaration first so the document stays valid.
+std::string Padded(const std::string& scene) {
+    constexpr size_t kPadding = 8u << 20;
+    const size_t declarationEnd = scene.compare(0, 5, "<?xml") == 0 ? scene.find("?>") : std::string::npos;
+    const size_t body = declarationEnd == std::string::npos ? 0 : declarationEnd + 2;
+    std::string out;
+    out.reserve(kPadding + scene.size() + 16);
+    out.append(scene, 0, body);
+    out += "<!--";
+    out.append(kPadding, 'x');
+    out += "-->";
+    out.append(scene, body);
+    return out;
+}
+
+const char* SceneXml(void*) {
+    std::lock_guard lock(g_lock);
+    const Mode mode = CurrentMode();
+    if (!g_connected || mode == Mode::NullScene) {
+        Say("scene_xml -> null");
+        return nullptr;
+    }
+    switch (mode) {
+    case Mode::Garbage: g_reply = Garbled(g_scene); break;
+    case Mode::Huge: g_reply = Padded(g_scene); break;
+    default: g_reply = g_scene; break;
+    }
+    Say("scene_xml -> " + std::to_string(g_reply.size()) + " bytes");
+    return g_reply.c_str();
+}
+
+constexpr QueryTable kQueryTable{UnexpectedQuery<0>, Connect,    UnexpectedQuery<2>, UnexpectedQuery<3>,
+                                 UnexpectedQuery<4>, UnexpectedQuery<5>, SceneXml, UnexpectedQuery<7>};
+QueryObject g_query{&kQueryTable};
+
+void* GetQueryApi(void*) {
+    if (CurrentMode() == Mode::NullQuery) {
+        Say("get_query_api -> null");
+        return nullptr;
+    }
+    return &g_query;
+}
+
+constexpr LiveTable kLiveTable{UnexpectedLive<0>, UnexpectedLive<1>, GetQueryApi,       UnexpectedLive<3>,
+                               UnexpectedLive<4>, UnexpectedLive<5>, UnexpectedLive<6>, UnexpectedLive<7>};
+[[maybe_unused]] LiveObject g_live{&kLiveTable};  // unreachable in the build without the export
+
+}  // namespace
+
+#ifndef VXSTANDIN_NO_INITIALIZE
+extern "C" __declspec(dllexport) void* vantrix_live_initialize(void) {
+    if (CurrentMode() == Mode::NullInit) {
+        Say("initialize -> null");
+        return nullptr;
+    }
+    Say("initialize -> live object");
+    return &g_live;
+}
+#endif

@@ -1,0 +1,123 @@
+#include "tests/support/standin_renderer.h"
+
+#include "standins/renderer/scene_exchange.h"
+#include "standins/renderer/scene_layout.h"
+
+#include <tlhelp32.h>
+
+#include <fstream>
+#include <stdexcept>
+
+namespace vxtest {
+
+namespace fs = std::filesystem;
+
+ScopedEnv::ScopedEnv(std::wstring name, const std::optional<std::wstring>& value)
+    : name_(std::move(name)), old_(standin::EnvironmentText(name_.c_str())) {
+    ::SetEnvironmentVariableW(name_.c_str(), value ? value->c_str() : nullptr);
+}
+
+ScopedEnv::~ScopedEnv() { ::SetEnvironmentVariableW(name_.c_str(), old_ ? old_->c_str() : nullptr); }
+
+StandInScope::StandInScope(int lifetimeMs)
+    : sceneDir_(dir_.Path() / L"scenes"), traceFile_(dir_.Path() / L"trace.txt") {
+    Set(L"VXSTANDIN_DIR", sceneDir_.wstring());
+    Set(L"VXSTANDIN_TRACE", traceFile_.wstring());
+    SetLifetime(lifetimeMs);
+    // Whatever the environment of the test run says, every scope starts from the defaults.
+    env_.push_back(std::make_unique<ScopedEnv>(L"VXSTANDIN_RENDERER", std::nullopt));
+    env_.push_back(std::make_unique<ScopedEnv>(L"VXSTANDIN_LIVELINK", std::nullopt));
+}
+
+StandInScope::~StandInScope() {
+    KillStandInRenderers(sceneDir_);
+    while (!env_.empty()) env_.pop_back();  // newest first, so a variable set twice ends as it began
+}
+
+std::vector<std::string> StandInScope::TraceLines() const { return ReadTraceLines(traceFile_); }
+
+void StandInScope::SetRenderer(std::wstring_view behaviour, std::wstring_view modelName) {
+    Set(modelName.empty() ? std::wstring(L"VXSTANDIN_RENDERER") : standin::OverrideVariable(modelName), behaviour);
+}
+
+void StandInScope::SetLiveLink(std::wstring_view mode) { Set(L"VXSTANDIN_LIVELINK", mode); }
+
+void StandInScope::SetLifetime(int ms) { Set(L"VXSTANDIN_LIFETIME_MS", std::to_wstring(ms)); }
+
+void StandInScope::Set(const std::wstring& name, std::wstring_view value) {
+    env_.push_back(std::make_unique<ScopedEnv>(name, std::wstring(value)));
+}
+
+std::vector<std::string> ReadTraceLines(const fs::path& file) {
+    std::vector<std::string> lines;
+    const std::optional<std::string> text = ReadFile(file);
+    if (!text) return lines;
+    size_t from = 0;
+    for (size_t end; (end = text->find('\n', from)) != std::string::npos; from = end + 1) {
+        std::string line = text->substr(from, end - from);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+void KillStandInRenderers(const fs::path& sceneDir) {
+    vx::UniqueFileHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (!snapshot) return;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    std::vector<vx::UniqueHandleKernel> ending;
+    for (BOOL more = ::Process32FirstW(snapshot.get(), &entry); more; more = ::Process32NextW(snapshot.get(), &entry)) {
+        if (::lstrcmpiW(entry.szExeFile, L"VantrixRenderer.exe") != 0) continue;
+        std::error_code ec;
+        if (entry.th32ParentProcessID != ::GetCurrentProcessId() &&
+            !fs::exists(standin::SceneFile(entry.th32ProcessID, sceneDir), ec))
+            continue;
+        vx::UniqueHandleKernel process(::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, entry.th32ProcessID));
+        if (process && ::TerminateProcess(process.get(), 1)) ending.push_back(std::move(process));
+    }
+    for (const auto& process : ending) ::WaitForSingleObject(process.get(), 5000);
+}
+
+StandInInstallation InstallStandInRenderer(const TempDir& at, const StandInOptions& o) {
+    StandInInstallation i;
+    i.root = at.Path() / (o.folder.empty() ? L"Vantrix " + std::to_wstring(o.version) : o.folder);
+    i.binFolder = i.root / L"bin";
+    i.binName = i.binFolder / L"VantrixRenderer.exe";
+    i.resourceFolder = i.root / L"resources";
+    std::error_code ec;
+    fs::create_directories(i.binFolder, ec);
+    fs::create_directories(i.resourceFolder, ec);
+    if (ec) throw std::runtime_error("cannot lay out the stand-in installation");
+
+    if (o.unrunnableProgram) WriteFile(i.binName, "This is a text file, not a program.\r\n");
+    else if (!fs::copy_file(BinDir() / L"VantrixRenderer.exe", i.binName, ec))
+        throw std::runtime_error("cannot copy the stand-in renderer");
+    if (o.library != StandInLibrary::None) {
+        const fs::path built = o.library == StandInLibrary::NoInit ? BinDir() / L"noinit" / L"orvvantrixlive6_64.so"
+                                                                   : BinDir() / L"orvvantrixlive6_64.so";
+        i.library = i.binFolder / L"orvvantrixlive6_64.so";
+        if (!fs::copy_file(built, i.library, ec)) throw std::runtime_error("cannot copy the stand-in live-link library");
+    }
+    if (o.settingsXml) WriteFile(i.resourceFolder / L"VX9Settings.xml", *o.settingsXml);
+    if (o.registerIt)
+        Register({o.hive, o.version, i.binName.wstring(), i.binFolder.wstring(), i.resourceFolder.wstring()});
+    return i;
+}
+
+StartedRenderer StartRenderer(const fs::path& exe, const fs::path& file) {
+    std::wstring commandLine = L"\"" + exe.wstring() + L"\" -import \"" + file.wstring() + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    StartedRenderer started;
+    if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE,
+                          CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT, nullptr, nullptr, &startup, &info))
+        return started;
+    vx::UniqueHandleKernel thread(info.hThread);
+    started.pid = info.dwProcessId;
+    started.process.reset(info.hProcess);
+    return started;
+}
+
+}  // namespace vxtest

@@ -1,0 +1,99 @@
+// The stand-in renderer and live-link library in tests: an installation laid out and
+// registered as the renderer's installer would, the environment that steers them, and
+// their trace. What the variables mean: standins/README.md.
+#pragma once
+
+#include "tests/support/support.h"
+#include "win/unique_handle.h"
+
+#include <windows.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vxtest {
+
+// Sets a variable of this process's environment, which every process started from
+// here inherits; nullopt removes it. The old value comes back at the end of the scope.
+class ScopedEnv {
+public:
+    ScopedEnv(std::wstring name, const std::optional<std::wstring>& value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::wstring name_;
+    std::optional<std::wstring> old_;
+};
+
+// Keeps the stand-ins started from this process apart from every other test's: their scene
+// files and trace go into a fresh folder, renderers live `lifetimeMs`, and renderers still
+// alive at the end are ended. Starts with no behaviour set: the renderer's default, "instant".
+class StandInScope {
+public:
+    explicit StandInScope(int lifetimeMs = 30000);
+    ~StandInScope();
+    StandInScope(const StandInScope&) = delete;
+    StandInScope& operator=(const StandInScope&) = delete;
+
+    const std::filesystem::path& SceneDir() const { return sceneDir_; }
+    const std::filesystem::path& TraceFile() const { return traceFile_; }
+    std::vector<std::string> TraceLines() const;
+
+    // VXSTANDIN_RENDERER, or with a model name its own VXSTANDIN_RENDERER_<stem>.
+    void SetRenderer(std::wstring_view behaviour, std::wstring_view modelName = {});
+    void SetLiveLink(std::wstring_view mode);  // VXSTANDIN_LIVELINK
+    void SetLifetime(int ms);                  // VXSTANDIN_LIFETIME_MS
+
+private:
+    void Set(const std::wstring& name, std::wstring_view value);
+
+    TempDir dir_{L"vxstandin"};
+    std::filesystem::path sceneDir_, traceFile_;
+    std::vector<std::unique_ptr<ScopedEnv>> env_;
+};
+
+// Lines of a trace file without their line ends; a last line still being written is left out.
+std::vector<std::string> ReadTraceLines(const std::filesystem::path& file);
+
+// Ends the stand-in renderers (VantrixRenderer.exe) that this process started or that publish
+// into `sceneDir`, and waits for them. Others are left alone: tests running at the same time
+// share the prefix's processes.
+void KillStandInRenderers(const std::filesystem::path& sceneDir);
+
+enum class StandInLibrary { Normal, NoInit, None };
+
+struct StandInOptions {
+    HKEY hive = HKEY_CURRENT_USER;
+    int version = 9;
+    // The installation's folder below the temporary folder; may hold several levels, spaces and
+    // non-ASCII letters ("Program Files\Orvane\Vantrix 9"). Empty: "Vantrix <version>".
+    std::wstring folder;
+    StandInLibrary library = StandInLibrary::Normal;
+    bool unrunnableProgram = false;          // BinName is a text file: "the program cannot start"
+    std::optional<std::string> settingsXml;  // resources\VX9Settings.xml, when given
+    bool registerIt = true;                  // BinName, BinFolder and ResourceFolder in the hive
+};
+
+struct StandInInstallation {
+    std::filesystem::path root, binFolder, binName, library, resourceFolder;
+};
+
+// <folder>\bin\VantrixRenderer.exe and orvvantrixlive6_64.so, copied from BinDir(), and
+// <folder>\resources, laid out in `at` and registered as the options say.
+StandInInstallation InstallStandInRenderer(const TempDir& at, const StandInOptions& options = {});
+
+// Starts the renderer as the plug-in does: "<exe>" -import "<file>", no window, the
+// environment and current folder inherited. Null handle when the process cannot be created.
+struct StartedRenderer {
+    DWORD pid = 0;
+    vx::UniqueHandleKernel process;
+};
+StartedRenderer StartRenderer(const std::filesystem::path& exe, const std::filesystem::path& file);
+
+}  // namespace vxtest
