@@ -1,0 +1,593 @@
+// The benchmarks: what the plug-in costs the application it runs in. Each
+// figure is measured in turns with a baseline of what the least a plug-in could
+// do there would cost, in the same run, and printed as a Markdown table.
+//
+// Run it through scripts/bench: it clears and fills SOFTWARE\Orvane in both
+// registry hives of the prefix it runs in, and removes them again at the end.
+#include "export/export_request.h"
+#include "handoff/installation_info.h"
+#include "livelink/find_model.h"
+#include "log/log.h"
+#include "settings/default_textures_dir.h"
+#include "settings/plugin_settings.h"
+#include "standins/host/host_simulator.h"
+#include "tests/support/support.h"
+#include "win/text.h"
+#include "win/unique_handle.h"
+
+#include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
+#include <tlhelp32.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// ---- measuring ----
+
+double Micros(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
+
+struct Stats {
+    double p50 = 0, p99 = 0;  // microseconds
+    size_t n = 0;
+};
+
+// Nearest-rank percentiles.
+Stats Summarise(std::vector<double> us) {
+    if (us.empty()) return {};
+    std::sort(us.begin(), us.end());
+    const auto rank = [&](double q) {
+        const auto i = static_cast<size_t>(std::ceil(q * static_cast<double>(us.size())));
+        return us[std::clamp<size_t>(i, 1, us.size()) - 1];
+    };
+    return {rank(0.50), rank(0.99), us.size()};
+}
+
+// One kind of sample: `body` is timed; `settle`, untimed, runs after it, to
+// check the result and wait for whatever the body left running.
+struct Task {
+    std::function<void()> body;
+    std::function<void()> settle;
+};
+
+double TimeOnce(const Task& task) {
+    const auto start = Clock::now();
+    task.body();
+    const auto end = Clock::now();
+    if (task.settle) task.settle();
+    return Micros(end - start);
+}
+
+struct Pair {
+    Stats figure, baseline;
+};
+
+// Figure and baseline in turns, so that whatever else the machine is doing
+// weighs on both alike.
+Pair Alternate(int warmup, int reps, const Task& figure, const Task& baseline) {
+    for (int i = 0; i < warmup; ++i) {
+        TimeOnce(figure);
+        TimeOnce(baseline);
+    }
+    std::vector<double> f, b;
+    f.reserve(static_cast<size_t>(reps));
+    b.reserve(static_cast<size_t>(reps));
+    for (int i = 0; i < reps; ++i) {
+        f.push_back(TimeOnce(figure));
+        b.push_back(TimeOnce(baseline));
+    }
+    return {Summarise(std::move(f)), Summarise(std::move(b))};
+}
+
+// `threads` threads run `statement` `perThread` times each, all starting
+// together; each run is one sample.
+std::vector<double> Concurrently(int threads, int perThread, const std::function<void()>& statement) {
+    std::vector<std::vector<double>> samples(static_cast<size_t>(threads));
+    std::atomic<int> ready{0};
+    std::atomic<bool> go{false};
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t)
+        pool.emplace_back([&, t] {
+            auto& mine = samples[static_cast<size_t>(t)];
+            mine.reserve(static_cast<size_t>(perThread));
+            ++ready;
+            while (!go) std::this_thread::yield();
+            for (int i = 0; i < perThread; ++i) {
+                const auto start = Clock::now();
+                statement();
+                mine.push_back(Micros(Clock::now() - start));
+            }
+        });
+    while (ready < threads) std::this_thread::yield();
+    go = true;
+    for (auto& th : pool) th.join();
+    std::vector<double> all;
+    for (const auto& s : samples) all.insert(all.end(), s.begin(), s.end());
+    return all;
+}
+
+template <typename Done>
+bool WaitUntil(Done done, int timeoutMs) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+        if (Clock::now() > deadline) return false;
+        ::Sleep(1);
+    }
+    return true;
+}
+
+// Threads of this process, or -1 when they cannot be counted.
+int ThreadCount() {
+    const HANDLE raw = ::CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (raw == INVALID_HANDLE_VALUE) return -1;
+    const vx::UniqueHandleKernel snapshot(raw);
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    const DWORD self = ::GetCurrentProcessId();
+    int n = 0;
+    for (BOOL more = ::Thread32First(raw, &entry); more; more = ::Thread32Next(raw, &entry))
+        if (entry.th32OwnerProcessID == self) ++n;
+    return n;
+}
+
+// Samples after which a thread started by the timed part was still alive a
+// while later; the next sample then ran beside it.
+int g_stragglers = 0;
+
+void WaitForThreads(int idle) {
+    if (!WaitUntil(
+            [idle] {
+                const int n = ThreadCount();
+                return n >= 0 && n <= idle;
+            },
+            2000))
+        ++g_stragglers;
+}
+
+void Require(bool ok, const std::string& what) {
+    if (!ok) throw std::runtime_error(what);
+}
+
+// ---- the table ----
+
+struct Row {
+    std::string id, figure;
+    Stats f;
+    std::string perUnit;  // p50 per unit of input, for figures that have an input size
+    std::string baseline;
+    Stats b;
+    std::string target;
+};
+
+std::string Duration(double us) {
+    char buf[32];
+    if (us < 10)
+        std::snprintf(buf, sizeof buf, "%.2f µs", us);
+    else if (us < 1000)
+        std::snprintf(buf, sizeof buf, "%.1f µs", us);
+    else if (us < 1e6)
+        std::snprintf(buf, sizeof buf, "%.2f ms", us / 1e3);
+    else
+        std::snprintf(buf, sizeof buf, "%.2f s", us / 1e6);
+    return buf;
+}
+
+std::string Ratio(double figure, double baseline) {
+    if (baseline <= 0) return "–";
+    char buf[32];
+    const double r = figure / baseline;
+    std::snprintf(buf, sizeof buf, r < 100 ? "%.1f×" : "%.0f×", r);
+    return buf;
+}
+
+std::string Verdict(const Stats& s, double limitUs, const char* limit) {
+    return std::string(s.p99 < limitUs ? "**PASS**" : "**MISS**") + " (p99 < " + limit + ")";
+}
+
+void PrintTable(const std::vector<Row>& rows) {
+    std::printf(
+        "| # | figure | n | p50 | p99 | per unit (p50) | baseline | baseline p50 | baseline p99 | ratio (p50) | target "
+        "|\n");
+    std::printf("|---|---|--:|--:|--:|--:|---|--:|--:|--:|---|\n");
+    for (const Row& r : rows)
+        std::printf("| %s | %s | %llu | %s | %s | %s | %s | %s | %s | %s | %s |\n", r.id.c_str(), r.figure.c_str(),
+                    static_cast<unsigned long long>(r.f.n), Duration(r.f.p50).c_str(), Duration(r.f.p99).c_str(),
+                    r.perUnit.empty() ? "–" : r.perUnit.c_str(), r.baseline.c_str(), Duration(r.b.p50).c_str(),
+                    Duration(r.b.p99).c_str(), Ratio(r.f.p50, r.b.p50).c_str(),
+                    r.target.empty() ? "–" : r.target.c_str());
+}
+
+// How the cost per unit of input changes from the smaller size to the larger:
+// above about 1 the figure grows faster than its input.
+void PrintGrowth(const char* what, const char* unit, const Row& small, double smallUnits, const Row& large,
+                 double largeUnits) {
+    const double perSmall = small.f.p50 / smallUnits, perLarge = large.f.p50 / largeUnits;
+    const double change = perLarge / perSmall;
+    std::printf("- %s: %s per %s at %.0f, %s at %.0f (×%.2f per %s for ×%.0f input): %s\n", what,
+                Duration(perSmall).c_str(), unit, smallUnits, Duration(perLarge).c_str(), largeUnits, change, unit,
+                largeUnits / smallUnits,
+                change <= 1.5 ? "no faster than linear" : "**faster than linear**");
+}
+
+std::string Machine() {
+    using VersionFn = const char* (*)();
+    const auto wineVersion = reinterpret_cast<VersionFn>(
+        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version")));
+    SYSTEM_INFO system{};
+    ::GetSystemInfo(&system);
+    return (wineVersion ? "Wine " + std::string(wineVersion()) : std::string("Windows")) + ", " +
+           std::to_string(system.dwNumberOfProcessors) + " logical processors";
+}
+
+void Progress(const char* what) {
+    std::fprintf(stderr, "measuring %s ...\n", what);
+    std::fflush(stderr);
+}
+
+// ---- what is measured against ----
+
+const std::string kModel = "Dress";  // the stand-in host's garment, and the model searched for
+
+void ClearRegistry() { vxtest::RegistryScope clear; }
+
+// A renderer installation that validates, with the settings file that names its textures folder.
+struct Renderer {
+    vxtest::TempDir dir{L"vxbench-renderer"};
+    fs::path exe = dir.Path() / L"bin" / L"Vantrix.exe";
+    fs::path resources = dir.Path() / L"resources";
+
+    Renderer() {
+        vxtest::WriteFile(exe, "MZ");
+        vxtest::WriteFile(resources / L"VX9Settings.xml", "<settings><folders><textures_default>" +
+                                                              vx::PathToUtf8(dir.Path() / L"textures") +
+                                                              "</textures_default></folders></settings>");
+    }
+    void Register(HKEY hive, int version) const {
+        vxtest::Register({hive, version, exe.wstring(), L"", resources.wstring()});
+    }
+};
+
+// The plug-in's settings key and value names, as the plug-in itself spells them.
+struct SettingsNames {
+    std::wstring key, texturesDir, includeAvatar;
+};
+
+SettingsNames PluginSettingsNames() {
+    const vx::PluginSettings names{std::string()};
+    return {vx::Utf8ToWide(names.GetRegistryPath()), vx::Utf8ToWide(names.GetTexturesDirKey()),
+            vx::Utf8ToWide(names.GetIncludeAvatarKey())};
+}
+
+// One RegOpenKeyExW + RegQueryValueExW + RegCloseKey of a value that is there.
+Task RegistryReadBaseline(const std::wstring& key, const wchar_t* value, LSTATUS& status) {
+    return {[&status, key, value] {
+                vx::UniqueHKey k;
+                status = ::RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, k.put());
+                if (status != ERROR_SUCCESS) {
+                    k.release();
+                    return;
+                }
+                wchar_t text[MAX_PATH];
+                DWORD bytes = sizeof text;
+                status = ::RegQueryValueExW(k.get(), value, nullptr, nullptr, reinterpret_cast<BYTE*>(text), &bytes);
+            },
+            [&status] { Require(status == ERROR_SUCCESS, "the baseline's registry value is missing"); }};
+}
+
+// ---- 1: the plug-in's initialisation ----
+
+std::vector<Row> BenchInit(const fs::path& bin) {
+    Progress("1: BwApiPluginInit");
+    ClearRegistry();
+    const Renderer renderer;
+    renderer.Register(HKEY_CURRENT_USER, 9);
+    Require(!vx::DefaultTexturesDirIn(renderer.resources.wstring()).empty(),
+            "the renderer's settings file names no textures folder");
+
+    const std::wstring plugin = (bin / L"VantrixPlugin.dll").wstring();
+    const std::wstring empty = (bin / L"bench_empty.dll").wstring();
+    standin::HostSimulator host;
+    // Every sample is a fresh module: the settings record is built once per load.
+    const Task init{[&] {
+        Require(host.Load(plugin) && host.Init() == 1, "VantrixPlugin.dll did not load and initialise");
+        host.Unload();
+    }};
+    const Task baseline{[&] {
+        const vx::UniqueModule module(::LoadLibraryW(empty.c_str()));
+        using ExportFn = int (*)();
+        const auto call = reinterpret_cast<ExportFn>(
+            reinterpret_cast<void*>(::GetProcAddress(module.get(), "BenchEmptyExport")));
+        Require(call && call() == 1, "bench_empty.dll did not load");
+    }};
+    const Pair p = Alternate(20, 600, init, baseline);
+    return {{"1", "`BwApiPluginInit`, renderer installed: LoadLibrary + init + FreeLibrary", p.figure, "",
+             "empty DLL: LoadLibrary + one export + FreeLibrary", p.baseline, ""}};
+}
+
+// ---- 2: "Render to Vantrix" on the host's thread ----
+
+std::vector<Row> BenchRender(const fs::path& bin) {
+    Progress("2: Render to Vantrix");
+    // No renderer: each worker ends at once with "installation not found" and
+    // removes its file, so samples measure the host thread, not a render.
+    ClearRegistry();
+    const vxtest::TempDir textures(L"vxbench-textures");
+    const SettingsNames names = PluginSettingsNames();
+    vxtest::SetRegValue(HKEY_CURRENT_USER, names.key, names.texturesDir, textures.Wide());
+    vxtest::SetRegValue(HKEY_CURRENT_USER, names.key, names.includeAvatar, L"false");
+
+    standin::HostSimulator host;
+    host.SetGarmentName(kModel);
+    Require(host.Load((bin / L"VantrixPlugin.dll").wstring()) && host.Init() == 1,
+            "VantrixPlugin.dll did not load and initialise");
+    const fs::path exported = textures.Path() / (vx::Utf8ToWide(kModel) + L".fbx");
+    int idle = ThreadCount();
+
+    int32_t result = -1;
+    const Task render{[&] { result = host.SelectMenu(0).value_or(-1); },
+                      [&] {
+                          Require(result == 0, "Render to Vantrix returned " + std::to_string(result));
+                          int delivered = 0;
+                          Require(WaitUntil([&] { return (delivered += host.DeliverDeferred(50)) > 0; }, 10000),
+                                  "the worker sent no notice");
+                          std::error_code ec;
+                          Require(WaitUntil([&] { return !fs::exists(exported, ec); }, 5000),
+                                  "the worker left the exported file");
+                          WaitForThreads(idle);
+                      }};
+    TimeOnce(render);
+    const auto boxes = host.Calls("BwApiWndMessageBox");
+    Require(!boxes.empty() && boxes.back().args[0].find("VANTRIX INSTALLATION NOT FOUND") != std::string::npos,
+            "the worker did not end with \"installation not found\"");
+    ::Sleep(50);
+    idle = ThreadCount();
+
+    const std::string request = vx::BuildExportRequest(vx::PathToUtf8(exported), "false");
+    const Task exportOnly{[&] { result = BwApiRenderExport3DObject(standin::kGarment, request.c_str()); },
+                          [&] {
+                              Require(result == 0, "the stand-in's export failed");
+                              std::error_code ec;
+                              fs::remove(exported, ec);
+                          }};
+
+    // A plug-in that did no more than read its two settings and start a worker.
+    std::atomic<bool> ran{false};
+    LSTATUS status[2] = {};
+    const Task baseline{[&] {
+                            wchar_t text[MAX_PATH];
+                            DWORD bytes = sizeof text;
+                            status[0] = ::RegGetValueW(HKEY_CURRENT_USER, names.key.c_str(), names.texturesDir.c_str(),
+                                                       RRF_RT_REG_SZ, nullptr, text, &bytes);
+                            bytes = sizeof text;
+                            status[1] = ::RegGetValueW(HKEY_CURRENT_USER, names.key.c_str(),
+                                                       names.includeAvatar.c_str(), RRF_RT_REG_SZ, nullptr, text,
+                                                       &bytes);
+                            std::thread([&ran] { ran = true; }).detach();
+                        },
+                        [&] {
+                            Require(status[0] == ERROR_SUCCESS && status[1] == ERROR_SUCCESS,
+                                    "the baseline's settings are missing");
+                            Require(WaitUntil([&] { return ran.load(); }, 5000), "the baseline's thread never ran");
+                            ran = false;
+                            WaitForThreads(idle);
+                        }};
+    const char* baselineText = "one thread started + `RegGetValueW` ×2";
+    const Pair whole = Alternate(10, 500, render, baseline);
+    const Pair exportAlone = Alternate(10, 500, exportOnly, baseline);
+    return {{"2a", "\"Render to Vantrix\" on the host thread: `SelectMenu(0)`, worker started", whole.figure, "",
+             baselineText, whole.baseline, Verdict(whole.figure, 5000, "5 ms")},
+            {"2b", "of which the stand-in host's export alone (`BwApiRenderExport3DObject`)", exportAlone.figure, "",
+             baselineText, exportAlone.baseline, ""}};
+}
+
+// ---- 3: finding the installation ----
+
+std::vector<Row> BenchLookup() {
+    Progress("3: installation lookup");
+    std::vector<Row> rows;
+    const vx::InstallationInfo& info = vx::InstallationInfo::Instance();
+    std::wstring found;
+    LSTATUS status = ERROR_SUCCESS;
+    const char* baselineText = "`RegOpenKeyExW` + `RegQueryValueExW` + `RegCloseKey`";
+    {
+        // The worst case: in both hives the active path, the version value and
+        // every version key in the range name an installation that does not validate.
+        ClearRegistry();
+        const vxtest::TempDir dir(L"vxbench-lookup");
+        const fs::path resources = dir.Path() / L"resources";
+        std::error_code ec;
+        fs::create_directories(resources, ec);
+        const std::wstring missing = (dir.Path() / L"bin" / L"Vantrix.exe").wstring();
+        for (HKEY hive : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+            for (int v = 5; v <= 20; ++v) vxtest::Register({hive, v, missing, L"", resources.wstring()});
+            vxtest::SetMakerValue(hive, L"VantrixActivePath", L"C:\\Program Files\\Orvane\\Vantrix 12\\");
+            vxtest::SetMakerValue(hive, L"VantrixVersion", L"Vantrix 15");
+        }
+        const auto lookup = [&](int minVersion, int maxVersion) {
+            return Task{[&, minVersion, maxVersion] { found = info.GetBinName(minVersion, maxVersion); },
+                        [&] { Require(found.empty(), "an invalid installation was accepted"); }};
+        };
+        const Task baseline = RegistryReadBaseline(L"SOFTWARE\\Orvane\\Vantrix 20", L"BinName", status);
+        // Per hive: the active one, the named one, then each version of the range.
+        struct Width {
+            const char* id;
+            int minVersion, maxVersion;
+        };
+        for (const Width w : {Width{"3a", 5, 20}, Width{"3b", 17, 20}}) {
+            const int validations = 2 * (2 + w.maxVersion - w.minVersion + 1);
+            const Pair p = Alternate(10, 400, lookup(w.minVersion, w.maxVersion), baseline);
+            rows.push_back({w.id,
+                            "`GetBinName(" + std::to_string(w.minVersion) + ", " + std::to_string(w.maxVersion) +
+                                ")`, nothing validates: " + std::to_string(validations) + " validations",
+                            p.figure, Duration(p.figure.p50 / validations) + " per validation", baselineText,
+                            p.baseline, ""});
+        }
+    }
+    {
+        // The usual case: one installation, the active one, in the current user's hive.
+        ClearRegistry();
+        const Renderer renderer;
+        renderer.Register(HKEY_CURRENT_USER, 9);
+        vxtest::SetMakerValue(HKEY_CURRENT_USER, L"VantrixActivePath", L"C:\\Program Files\\Orvane\\Vantrix 9\\");
+        vxtest::SetMakerValue(HKEY_CURRENT_USER, L"VantrixVersion", L"Vantrix 9");
+        const Task lookup{[&] { found = info.GetBinName(5, 20); },
+                          [&] { Require(found == renderer.exe.wstring(), "the valid installation was not found"); }};
+        const Task baseline = RegistryReadBaseline(L"SOFTWARE\\Orvane\\Vantrix 9", L"BinName", status);
+        const Pair p = Alternate(10, 400, lookup, baseline);
+        rows.push_back({"3c", "`GetBinName(5, 20)`, the active installation validates", p.figure, "", baselineText,
+                        p.baseline, ""});
+    }
+    return rows;
+}
+
+// ---- 4: has the model arrived? ----
+
+// A scene reply with `models` models in the active set, the one searched for last.
+std::string SceneReply(int models, bool selfClosing) {
+    const std::string end = selfClosing ? "\"/>" : "\"></model>";
+    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<scene name=\"scene\">"
+                      "<modelset name=\"default\" modelset=\"active\">";
+    for (int i = 1; i < models; ++i) xml += "<model name=\"Model " + std::to_string(i) + end;
+    xml += "<model name=\"" + kModel + end + "</modelset></scene>\n";
+    return xml;
+}
+
+// Whether a reply of many self-closing model elements is searched at all: the
+// nesting guard before the parse may count each of them as a level.
+bool SelfClosingModelsFound() { return vx::SceneHoldsModel(SceneReply(1000, true).c_str(), kModel, 4); }
+
+Task ArrivalCheck(const std::string& xml, bool& held) {
+    return {[&] { held = vx::SceneHoldsModel(xml.c_str(), kModel, 4); },
+            [&] { Require(held, "the model was not found in the scene"); }};
+}
+
+std::vector<Row> BenchArrival() {
+    Progress("4: arrival check");
+    std::vector<Row> rows;
+    const std::string small = SceneReply(10, false);
+    bool held = false, smallHeld = false;
+    const Task baseline = ArrivalCheck(small, smallHeld);
+    struct Size {
+        const char* id;
+        int models, warmup, reps;
+    };
+    for (const Size s : {Size{"4a", 1000, 10, 500}, Size{"4b", 10000, 5, 200}, Size{"4c", 100000, 2, 30}}) {
+        const std::string xml = SceneReply(s.models, false);
+        const Pair p = Alternate(s.warmup, s.reps, ArrivalCheck(xml, held), baseline);
+        char models[32];
+        std::snprintf(models, sizeof models, "%d,%03d", s.models / 1000, s.models % 1000);
+        rows.push_back({s.id, std::string("`SceneHoldsModel`, ") + models + " models, the match last", p.figure,
+                        Duration(p.figure.p50 / s.models) + " per model", "the same, 10 models", p.baseline,
+                        s.models == 10000 ? Verdict(p.figure, 20000, "20 ms") : ""});
+    }
+    return rows;
+}
+
+// ---- 5: one log line ----
+
+struct FileCloser {
+    void operator()(FILE* f) const noexcept { std::fclose(f); }
+};
+
+std::vector<Row> BenchLog() {
+    Progress("5: log line");
+    ClearRegistry();
+    const Renderer renderer;
+    renderer.Register(HKEY_CURRENT_USER, 9);
+    const fs::path logPath = renderer.resources / L"sceneapi.log";
+    const fs::path directPath = renderer.dir.Path() / L"direct.log";
+    const std::unique_ptr<FILE, FileCloser> direct(::_wfopen(directPath.c_str(), vx::LogOpenMode(0)));
+    Require(direct != nullptr, "cannot open a file for the baseline");
+    // The process's log stays open for the life of the process. Nothing logs
+    // after this, so the bench closes it itself, or its folder could not go.
+    const std::unique_ptr<FILE, FileCloser> log(vx::Output2FILE::File());
+    Require(log != nullptr, "sceneapi.log did not open");
+
+    const int poll = 7;
+    const auto logLine = [&] { FILE_LOG(vx::logDEBUG4) << "model " << kModel << " poll " << poll; };
+    const std::string line = vx::FormatLinePrefix(__FILE__, __LINE__, vx::NowTime(), vx::logDEBUG4) + "model " +
+                             kModel + " poll " + std::to_string(poll) + "\n";
+    const auto directLine = [&] {
+        std::fprintf(direct.get(), "%s", line.c_str());
+        std::fflush(direct.get());
+    };
+
+    const Pair single = Alternate(50, 5000, Task{logLine}, Task{directLine});
+    constexpr int kThreads = 8, kPerThread = 250, kRounds = 10;
+    std::vector<double> logged, written;
+    for (int round = 0; round <= kRounds; ++round) {  // round 0 warms up
+        auto l = Concurrently(kThreads, kPerThread, logLine);
+        auto w = Concurrently(kThreads, kPerThread, directLine);
+        if (round == 0) continue;
+        logged.insert(logged.end(), l.begin(), l.end());
+        written.insert(written.end(), w.begin(), w.end());
+    }
+    std::error_code ec;
+    Require(fs::file_size(logPath, ec) >= fs::file_size(directPath, ec) && !ec, "the log lines were not written");
+    return {{"5a", "one `FILE_LOG(logDEBUG4)` line to sceneapi.log, 1 thread", single.figure, "",
+             "`fprintf` + `fflush` of the same line to a file, 1 thread", single.baseline, ""},
+            {"5b", "the same, 8 threads at once (per line)", Summarise(std::move(logged)), "",
+             "the same, 8 threads at once (per line)", Summarise(std::move(written)), ""}};
+}
+
+int Run() {
+    const auto start = Clock::now();
+    const fs::path bin = vxtest::BinDir();
+    std::vector<Row> rows;
+    {
+        const vxtest::RegistryScope registry;  // SOFTWARE\Orvane cleared now and at the end, in both hives
+        for (auto part : {BenchInit(bin), BenchRender(bin), BenchLookup(), BenchArrival()})
+            rows.insert(rows.end(), part.begin(), part.end());
+        // Last: it closes the process's log.
+        const auto log = BenchLog();
+        rows.insert(rows.end(), log.begin(), log.end());
+    }
+    const auto row = [&](const std::string& id) -> const Row& {
+        return *std::find_if(rows.begin(), rows.end(), [&](const Row& r) { return r.id == id; });
+    };
+
+    PrintTable(rows);
+    std::printf("\n");
+    std::printf("- 2: the plug-in's own part of the host thread's time, p50 of 2a less p50 of 2b: %s\n",
+                Duration(row("2a").f.p50 - row("2b").f.p50).c_str());
+    PrintGrowth("3, lookup", "validation", row("3b"), 12, row("3a"), 36);
+    PrintGrowth("4, arrival check", "model", row("4a"), 1000, row("4b"), 10000);
+    PrintGrowth("4, arrival check", "model", row("4b"), 10000, row("4c"), 100000);
+    if (!SelfClosingModelsFound())
+        std::printf("- 4 is measured on `<model name=\"…\"></model>` elements: a reply of 1,000 self-closing "
+                    "`<model name=\"…\"/>` elements is not searched at all (the model counts as not arrived).\n");
+    std::printf("\nMeasured on %s in %.0f s.", Machine().c_str(),
+                std::chrono::duration<double>(Clock::now() - start).count());
+    if (g_stragglers) std::printf(" %d samples had a started thread still running a while later.", g_stragglers);
+    std::printf("\n");
+    return 0;
+}
+
+}  // namespace
+
+int main() {
+    // No CR before each LF: the table is for a Markdown file.
+    _setmode(_fileno(stdout), _O_BINARY);
+    try {
+        return Run();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "vantrix_bench: %s\n", e.what());
+        return 1;
+    }
+}
