@@ -22,14 +22,28 @@ int model_search_depth(int rendererMajorVersion) { return rendererMajorVersion <
 
 bool XmlNestingWithin(std::string_view xml, int maxDepth) {
     int depth = 0;
-    for (size_t i = 0; i + 1 < xml.size(); ++i) {
-        if (xml[i] != '<') continue;
+    for (size_t i = xml.find('<'); i != std::string_view::npos && i + 1 < xml.size(); i = xml.find('<', i + 1)) {
         const char next = xml[i + 1];
         if (next == '/') {
             if (depth > 0) --depth;
-        } else if (next != '?' && next != '!') {
-            if (++depth > maxDepth) return false;
+            continue;
         }
+        if (next == '?' || next == '!') continue;  // a '<' inside a comment only over-counts
+        // An element's start tag: find its end, skipping quoted values, to see whether it closes itself.
+        size_t end = i + 1;
+        for (char quote = 0; end < xml.size(); ++end) {
+            const char c = xml[end];
+            if (quote) {
+                if (c == quote) quote = 0;
+            } else if (c == '"' || c == '\'') {
+                quote = c;
+            } else if (c == '>') {
+                break;
+            }
+        }
+        const bool selfClosing = end < xml.size() && xml[end - 1] == '/';
+        if (!selfClosing && ++depth > maxDepth) return false;
+        i = end - 1;
     }
     return true;
 }

@@ -153,21 +153,12 @@ TEST_F(InstallationLookup, ChoosesTheBestValidInstallation) {
     }
 }
 
-// The handle values the next 64 keys opened would get. Handles are handed out
-// lowest free slot first, so a key left open by a call changes them.
-std::vector<HKEY> NextKeyHandles() {
-    std::vector<HKEY> probes(64);
-    for (HKEY& probe : probes) ::RegOpenKeyExW(HKEY_CURRENT_USER, L"SOFTWARE", 0, KEY_READ, &probe);
-    for (HKEY probe : probes) ::RegCloseKey(probe);
-    return probes;
-}
-
 // Every key a call opens is closed before it returns.
 TEST_F(InstallationLookup, LeavesNoKeyOpen) {
-    const auto first = NextKeyHandles();
+    const auto first = vxtest::NextHandleValues();
     HKEY leaked = nullptr;
     ::RegOpenKeyExW(HKEY_CURRENT_USER, L"SOFTWARE", 0, KEY_READ, &leaked);
-    const bool telling = NextKeyHandles() != first;
+    const bool telling = vxtest::NextHandleValues() != first;
     ::RegCloseKey(leaked);
     if (!telling) GTEST_SKIP() << "handle values do not show a key left open here";
 
@@ -179,13 +170,13 @@ TEST_F(InstallationLookup, LeavesNoKeyOpen) {
     vxtest::SetMakerValue(LM, L"VantrixVersion", L"Vantrix 10");
     const auto& info = vx::InstallationInfo::Instance();
     int version = 0;
-    const auto before = NextKeyHandles();
+    const auto before = vxtest::NextHandleValues();
     for (int i = 0; i < 20; ++i) {
         info.GetBinName(5, 20);
         info.GetBinFolder(version, 5, 20);
         info.GetResourceFolder(8, 9);
         info.GetResourceFolder(11, 20);
-        ASSERT_EQ(NextKeyHandles(), before) << "after call round " << i;
+        ASSERT_EQ(vxtest::NextHandleValues(), before) << "after call round " << i;
     }
     EXPECT_EQ(version, 9);
 }

@@ -68,11 +68,27 @@ TEST(FindModel, SearchDepthByRendererVersion) {
 
 TEST(SceneReply, UnusableRepliesMeanNotArrived) {
     const std::string deep = std::string(100000, '<') + "m name=\"Dress\"/>";
+    // Quoted "/>" does not close a tag: these still nest 100,000 deep.
+    std::string quoted;
+    for (int i = 0; i < 100000; ++i) quoted += "<a x=\"/>\">";
     std::string nested;
     for (int i = 0; i < 100000; ++i) nested += "<a>";
     const char* replies[] = {nullptr, "", "   ", "not xml at all", "<?xml version=\"1.0\"?>", "<!-- only -->",
-                             deep.c_str(), nested.c_str()};
+                             deep.c_str(), nested.c_str(), quoted.c_str()};
     for (const char* reply : replies) EXPECT_FALSE(vx::SceneHoldsModel(reply, "Dress", 4)) << (reply ? reply : "null");
+}
+
+TEST(SceneReply, ManyModelsSideBySideAreSearched) {
+    for (const char* model : {"<model name=\"m%d\"/>", "<model name=\"m%d\"></model>", "<model name=\"a/>%d\"/>"}) {
+        std::string xml = "<scene><set modelset=\"active\">";
+        char buf[64];
+        for (int i = 0; i < 5000; ++i) {
+            std::snprintf(buf, sizeof buf, model, i);
+            xml += buf;
+        }
+        xml += "<model name=\"Dress\"/></set></scene>";
+        EXPECT_TRUE(vx::SceneHoldsModel(xml.c_str(), "Dress", 4)) << model;
+    }
 }
 
 TEST(SceneReply, APartlyBrokenReplyIsSearchedAsFarAsItParsed) {

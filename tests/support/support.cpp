@@ -2,6 +2,7 @@
 
 #include "win/text.h"
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <sstream>
@@ -108,6 +109,20 @@ void Register(const Installation& i) {
 
 void SetMakerValue(HKEY hive, const std::wstring& name, const std::wstring& value) {
     SetRegValue(hive, L"SOFTWARE\\Orvane\\", name, value);
+}
+
+std::vector<HKEY> NextHandleValues(size_t count) {
+    std::vector<HKEY> probes(count);
+    for (HKEY& probe : probes) ::RegOpenKeyExW(HKEY_CURRENT_USER, L"SOFTWARE", 0, KEY_READ, &probe);
+    for (HKEY probe : probes) ::RegCloseKey(probe);
+    return probes;
+}
+
+size_t HandlesLeftOpen(const std::vector<HKEY>& before, const std::vector<HKEY>& after) {
+    size_t taken = 0;
+    for (HKEY h : before)
+        if (std::find(after.begin(), after.end(), h) == after.end()) ++taken;
+    return taken;
 }
 
 }  // namespace vxtest

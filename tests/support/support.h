@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vxtest {
 
@@ -61,5 +62,12 @@ struct Installation {
 void Register(const Installation& installation);
 // "VantrixActivePath" or "VantrixVersion" on the maker key.
 void SetMakerValue(HKEY hive, const std::wstring& name, const std::wstring& value);
+
+// The handle values the next 64 handles opened would get. Handles are handed out
+// lowest free slot first, so a handle left open (a registry key included) changes
+// them; GetProcessHandleCount tells nothing under Wine.
+std::vector<HKEY> NextHandleValues(size_t count = 64);
+// How many handles were left open between two probes (up to the probes' size).
+size_t HandlesLeftOpen(const std::vector<HKEY>& before, const std::vector<HKEY>& after);
 
 }  // namespace vxtest
