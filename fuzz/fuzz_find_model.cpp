@@ -1,0 +1,80 @@
+// The renderer's scene reply is whatever its live-link library hands back.
+// Input: one byte for the search depth ('0' to '7' read as 0 to 7), the
+// model's name up to the first newline, then the XML.
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <tinyxml.h>
+
+#include "fuzz/check.h"
+#include "livelink/find_model.h"
+
+namespace {
+
+const std::string* Attr(const TiXmlElement* e, const char* name) { return e->Attribute(std::string(name)); }
+
+// The same search without recursion: elements in document order, an inactive
+// model set cutting off its whole subtree, levels 0 to depth-1.
+const TiXmlElement* ReferenceFind(const TiXmlElement* root, const std::string& name, int depth) {
+    std::vector<std::pair<const TiXmlElement*, int>> pending;
+    if (root) pending.emplace_back(root, 0);
+    while (!pending.empty()) {
+        const auto [element, level] = pending.back();
+        pending.pop_back();
+        if (level >= depth) continue;
+        if (const std::string* set = Attr(element, "modelset"); set && *set != "active") continue;
+        if (const std::string* own = Attr(element, "name"); own && *own == name) return element;
+        std::vector<const TiXmlElement*> children;
+        for (const TiXmlElement* c = element->FirstChildElement(); c; c = c->NextSiblingElement()) children.push_back(c);
+        for (auto c = children.rbegin(); c != children.rend(); ++c) pending.emplace_back(*c, level + 1);
+    }
+    return nullptr;
+}
+
+int TreeDepth(const TiXmlNode* node) {
+    int deepest = 0;
+    for (const TiXmlNode* c = node->FirstChild(); c; c = c->NextSibling())
+        if (c->ToElement()) deepest = std::max(deepest, TreeDepth(c));
+    return deepest + (node->ToElement() ? 1 : 0);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0) return 0;
+    const int depth = data[0] % 8;
+    const std::string_view rest(reinterpret_cast<const char*>(data + 1), size - 1);
+    const size_t newline = rest.find('\n');
+    const std::string name(rest.substr(0, newline));
+    // Like the library's reply, the XML ends at its first NUL.
+    std::string xml(newline == std::string_view::npos ? std::string_view() : rest.substr(newline + 1));
+    xml.resize(xml.find('\0') == std::string::npos ? xml.size() : xml.find('\0'));
+
+    // TinyXML can step over the terminating NUL inside a truncated UTF-8
+    // sequence; the direct search below parses from a padded copy, the
+    // library's reply is given as it comes.
+    const std::string padded = xml + std::string(4, '\0');
+    TiXmlDocument doc;
+    doc.Parse(padded.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+    const TiXmlElement* root = doc.FirstChildElement();
+    const TiXmlElement* found = vx::find_model(root, name, depth);
+    VX_FUZZ_CHECK(found == ReferenceFind(root, name, depth));
+
+    // The nesting guard may over-estimate what the parser builds, never under-estimate
+    // it; it counts the levels of elements with content, a self-closing leaf is one more.
+    const int treeDepth = TreeDepth(&doc);
+    if (treeDepth > 1) VX_FUZZ_CHECK(!vx::XmlNestingWithin(xml, treeDepth - 2));
+
+    // The reply in a buffer of its exact size, so that reading past its end is caught.
+    const std::unique_ptr<char[]> reply(new char[xml.size() + 1]);
+    std::memcpy(reply.get(), xml.c_str(), xml.size() + 1);
+    const bool guarded = vx::XmlNestingWithin(xml, 512);
+    VX_FUZZ_CHECK(vx::SceneHoldsModel(reply.get(), name, depth) == (guarded && found != nullptr));
+    return 0;
+}
