@@ -86,14 +86,15 @@ void Publish(const std::string& xml) {
     ::DeleteFileW(aside.c_str());
 }
 
-// The imported file, read whole; kept open without delete sharing while the behaviour holds it.
+// The imported file, read whole; while the behaviour holds it, kept open sharing reading only,
+// as a program still importing it would, so that nobody can change or remove it meanwhile.
 struct Imported {
     bool read = false;
     vx::UniqueFileHandle held;
 };
 
 Imported ReadImported(const std::wstring& path, bool hold) {
-    const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | (hold ? 0 : FILE_SHARE_DELETE);
+    const DWORD share = hold ? FILE_SHARE_READ : FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
     Imported result;
     vx::UniqueFileHandle file(
         ::CreateFileW(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));

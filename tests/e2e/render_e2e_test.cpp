@@ -1,0 +1,124 @@
+// "Render to Vantrix" from end to end: the real plug-in DLL in the host
+// simulator, the stand-in renderer started for real, real time.
+#include "tests/e2e/e2e_support.h"
+
+namespace {
+
+using namespace e2e;
+
+class RenderToVantrix : public PluginInHost {};
+
+const std::string kImportFailed = "Import failed with error: VANTRIX IMPORT FAILED";
+
+TEST_F(RenderToVantrix, TheModelArrivesAndTheFileIsRemovedSilently) {
+    vxtest::InstallStandInRenderer(dir);
+    LoadPlugin();
+    ASSERT_EQ(Render("Summer Dress"), 0);
+    const auto handedOver = Clock::now();
+    const fs::path file = FileOf("Summer Dress");
+    ASSERT_TRUE(Exists(file)) << "the host wrote the file";
+
+    ASSERT_TRUE(RunHostUntil([&] { return !Exists(file); }, 10s));
+    // The pause follows the confirming poll, so the file outlives the first poll by about a second.
+    EXPECT_GE(Clock::now() - handedOver, 900ms);
+    EXPECT_EQ(TraceCount("published model \"Summer Dress\""), 1u);
+    RunHostUntil([] { return false; }, 500ms);
+    EXPECT_TRUE(Notices().empty());
+}
+
+TEST_F(RenderToVantrix, FailuresBeforeAnyPollAreReportedAndTheFileRemoved) {
+    struct Case {
+        const char* what;
+        bool install, runnable;
+        const char* notice;
+    };
+    const Case cases[] = {
+        {"no installation of versions 8 to 20", false, true,
+         "Import failed with error: VANTRIX INSTALLATION NOT FOUND"},
+        {"an executable that cannot start", true, false, "Import failed with error: CREATE VANTRIX PROCESS FAILED"},
+    };
+    for (const auto& c : cases) {
+        vxtest::RegistryScope clean;
+        vxtest::SetRegValue(HKEY_CURRENT_USER, kSettingsKey, L"TexturesDir", folder.wstring());
+        vxtest::TempDir at(L"vxinst");
+        if (c.install) vxtest::InstallStandInRenderer(at, {.unrunnableProgram = !c.runnable});
+        standin::HostSimulator fresh;
+        ASSERT_TRUE(fresh.Load((vxtest::BinDir() / L"VantrixPlugin.dll").wstring()));
+        ASSERT_EQ(fresh.Init(), 1);
+        fresh.SetGarmentName("Coat");
+        ASSERT_EQ(fresh.SelectMenu(0), 0) << c.what;
+        const auto deadline = Clock::now() + 10s;
+        while (fresh.Calls("BwApiWndMessageBox").empty() && Clock::now() < deadline) fresh.DeliverDeferred(25);
+        const auto notices = fresh.Calls("BwApiWndMessageBox");
+        ASSERT_EQ(notices.size(), 1u) << c.what;
+        EXPECT_EQ(notices[0].args[0], c.notice) << c.what;
+        EXPECT_FALSE(Exists(FileOf("Coat"))) << c.what;
+        EXPECT_EQ(TraceCount("renderer "), 0u) << c.what << ": no renderer ran";
+        EXPECT_EQ(fresh.Violations(), 0);
+    }
+}
+
+TEST_F(RenderToVantrix, PathsWithSpacesAndLettersOutsideAscii) {
+    // The quoted first item of the command line names exactly the executable.
+    vxtest::InstallStandInRenderer(dir, {.folder = L"Program Files\\Orvane\\Vantrix 9"});
+    folder = dir.Path() / L"Textures Jos\u00E9 \u7EB9\u7406";
+    fs::create_directories(folder, ec);
+    vxtest::SetRegValue(HKEY_CURRENT_USER, kSettingsKey, L"TexturesDir", folder.wstring());
+    LoadPlugin();
+
+    const std::string garment = "Robe d\xE2\x80\x99\xC3\xA9t\xC3\xA9 \xE5\xA4\x8F";
+    ASSERT_EQ(Render(garment), 0);
+    const fs::path file = FileOf(garment);
+    ASSERT_TRUE(Exists(file));
+    ASSERT_TRUE(RunHostUntil([&] { return !Exists(file); }, 10s));
+    EXPECT_EQ(TraceCount("published model \"" + garment + "\""), 1u);
+    RunHostUntil([] { return false; }, 300ms);
+    EXPECT_TRUE(Notices().empty());
+}
+
+TEST_F(RenderToVantrix, AFileTheRendererHoldsOpenStaysAndTheJobStillSucceeds) {
+    vxtest::InstallStandInRenderer(dir);
+    standins.SetRenderer(L"hold:4000");
+    LoadPlugin();
+    ASSERT_EQ(Render("Held"), 0);
+    // The job has confirmed and tried to remove the file by the time the renderer lets go.
+    ASSERT_TRUE(RunHostUntil([&] { return TraceCount("released the file") == 1; }, 10s));
+    EXPECT_TRUE(Exists(FileOf("Held"))) << ::testing::PrintToString(standins.TraceLines());
+    EXPECT_TRUE(Notices().empty());
+    fs::remove(FileOf("Held"), ec);
+}
+
+TEST_F(RenderToVantrix, TheHostUnloadingThePluginDuringAJobLivesOn) {
+    vxtest::InstallStandInRenderer(dir);
+    standins.SetRenderer(L"delay:2500");
+    LoadPlugin();
+    ASSERT_EQ(Render("Late"), 0);
+    host.Unload();  // the worker holds its own reference on the module
+
+    ASSERT_TRUE(RunHostUntil([&] { return !Exists(FileOf("Late")); }, 15s)) << "the job finished its work";
+    EXPECT_TRUE(Notices().empty());
+    // And the host can take the plug-in back.
+    LoadPlugin();
+}
+
+// The one test that spends the real 20-second budget; the jobs run side by side.
+TEST_F(RenderToVantrix, JobsSideBySideEachReportTheirOwnFailure) {
+    vxtest::InstallStandInRenderer(dir);
+    standins.SetRenderer(L"never", L"Never");
+    standins.SetRenderer(L"inactive", L"Hidden");
+    LoadPlugin();
+    const auto start = Clock::now();
+    for (const char* garment : {"Arrives", "Never", "Hidden"}) ASSERT_EQ(Render(garment), 0) << garment;
+
+    ASSERT_TRUE(RunHostUntil([&] { return Notices().size() >= 2; }, 30s));
+    const auto reported = Clock::now() - start;
+    EXPECT_GE(reported, 20s) << "the budget is spent before giving up";
+    EXPECT_LT(reported, 25s);
+    RunHostUntil([] { return false; }, 500ms);
+    EXPECT_EQ(Notices(), (std::vector<std::string>{kImportFailed, kImportFailed}));
+    for (const char* garment : {"Arrives", "Never", "Hidden"}) EXPECT_FALSE(Exists(FileOf(garment))) << garment;
+    EXPECT_EQ(TraceCount(": -import"), 3u) << "one renderer process per job";
+    EXPECT_EQ(TraceCount("published model \"Arrives\""), 1u);
+}
+
+}  // namespace
