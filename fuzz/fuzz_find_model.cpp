@@ -56,12 +56,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string xml(newline == std::string_view::npos ? std::string_view() : rest.substr(newline + 1));
     xml.resize(xml.find('\0') == std::string::npos ? xml.size() : xml.find('\0'));
 
-    // TinyXML can step over the terminating NUL inside a truncated UTF-8
-    // sequence; the direct search below parses from a padded copy, the
-    // library's reply is given as it comes.
-    const std::string padded = xml + std::string(4, '\0');
+    // What the plug-in parses: the reply made valid UTF-8, with NUL padding.
+    const std::string clean = vx::SanitizedReply(xml);
+    const std::string_view text(clean.data(), clean.size() - 4);
     TiXmlDocument doc;
-    doc.Parse(padded.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+    doc.Parse(clean.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
     const TiXmlElement* root = doc.FirstChildElement();
     const TiXmlElement* found = vx::find_model(root, name, depth);
     VX_FUZZ_CHECK(found == ReferenceFind(root, name, depth));
@@ -69,12 +68,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The nesting guard may over-estimate what the parser builds, never under-estimate
     // it; it counts the levels of elements with content, a self-closing leaf is one more.
     const int treeDepth = TreeDepth(&doc);
-    if (treeDepth > 1) VX_FUZZ_CHECK(!vx::XmlNestingWithin(xml, treeDepth - 2));
+    if (treeDepth > 1) VX_FUZZ_CHECK(!vx::XmlNestingWithin(text, treeDepth - 2));
 
     // The reply in a buffer of its exact size, so that reading past its end is caught.
     const std::unique_ptr<char[]> reply(new char[xml.size() + 1]);
     std::memcpy(reply.get(), xml.c_str(), xml.size() + 1);
-    const bool guarded = vx::XmlNestingWithin(xml, 512);
+    const bool guarded = vx::XmlNestingWithin(text, 512);
     VX_FUZZ_CHECK(vx::SceneHoldsModel(reply.get(), name, depth) == (guarded && found != nullptr));
     return 0;
 }

@@ -16,8 +16,16 @@ const TiXmlElement* find_model(const TiXmlElement* element, const std::string& n
 // How deep the renderer of that major version nests its models.
 int model_search_depth(int rendererMajorVersion);
 
-// Whether parsing `xml` stays within `maxDepth` nested elements (an over-estimate
-// is fine). The parser recurses per level; a hostile reply must not exhaust the stack.
+// The reply as it is parsed: bytes that are not valid UTF-8 become "?" (no name
+// we look for holds them), so that no multi-byte lead can hide the markup after
+// it, and NUL padding follows the end, which the parser may step past inside a
+// truncated sequence.
+std::string SanitizedReply(std::string_view reply);
+
+// Whether the parser, reading `xml` (sanitized), nests no more than `maxDepth`
+// elements. It recurses once per level, and a hostile reply must not exhaust the
+// worker's stack, so in doubt this over-counts: every element start counts, an
+// end tag only where it certainly is one.
 bool XmlNestingWithin(std::string_view xml, int maxDepth);
 
 // Whether the reply text holds the model within the search depth.
