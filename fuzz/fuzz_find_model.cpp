@@ -37,13 +37,6 @@ const TiXmlElement* ReferenceFind(const TiXmlElement* root, const std::string& n
     return nullptr;
 }
 
-int TreeDepth(const TiXmlNode* node) {
-    int deepest = 0;
-    for (const TiXmlNode* c = node->FirstChild(); c; c = c->NextSibling())
-        if (c->ToElement()) deepest = std::max(deepest, TreeDepth(c));
-    return deepest + (node->ToElement() ? 1 : 0);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -58,22 +51,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // What the plug-in parses: the reply made valid UTF-8, with NUL padding.
     const std::string clean = vx::SanitizedReply(xml);
-    const std::string_view text(clean.data(), clean.size() - 4);
     TiXmlDocument doc;
     doc.Parse(clean.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
     const TiXmlElement* root = doc.FirstChildElement();
     const TiXmlElement* found = vx::find_model(root, name, depth);
     VX_FUZZ_CHECK(found == ReferenceFind(root, name, depth));
 
-    // The nesting guard may over-estimate what the parser builds, never under-estimate
-    // it; it counts the levels of elements with content, a self-closing leaf is one more.
-    const int treeDepth = TreeDepth(&doc);
-    if (treeDepth > 1) VX_FUZZ_CHECK(!vx::XmlNestingWithin(text, treeDepth - 2));
-
     // The reply in a buffer of its exact size, so that reading past its end is caught.
     const std::unique_ptr<char[]> reply(new char[xml.size() + 1]);
     std::memcpy(reply.get(), xml.c_str(), xml.size() + 1);
-    const bool guarded = vx::XmlNestingWithin(text, 512);
-    VX_FUZZ_CHECK(vx::SceneHoldsModel(reply.get(), name, depth) == (guarded && found != nullptr));
+    VX_FUZZ_CHECK(vx::SceneHoldsModel(reply.get(), name, depth) == (found != nullptr));
     return 0;
 }

@@ -20,8 +20,6 @@ namespace vx {
 namespace {
 
 constexpr size_t kMaxCommandLine = MAX_PATH;  // UTF-16 units, terminator included
-// Room for the XML parser's recursion on a large reply.
-constexpr SIZE_T kWorkerStackBytes = 4 * 1024 * 1024;
 
 int64_t SteadyNowMs(void*) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -106,7 +104,10 @@ int32_t LaunchRenderer(const ImportJob& job, const std::wstring& exe) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE,
+    // No handles are inherited: the renderer takes its file by name, and any
+    // inheritable handle the host has open (a file being written, say) would
+    // otherwise stay open in the renderer for its whole life.
+    if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE,
                           CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT, nullptr, nullptr, &startup, &process))
         return -1;
     UniqueHandleKernel processHandle(process.hProcess), threadHandle(process.hThread);
@@ -139,9 +140,7 @@ bool StartImportWorker(std::string modelName, std::string filePath) {
                               reinterpret_cast<LPCWSTR>(reinterpret_cast<void*>(&WorkerMain)), &self))
         return false;
     auto* start = new (std::nothrow) WorkerStart{std::move(modelName), std::move(filePath), self};
-    HANDLE thread = start ? ::CreateThread(nullptr, kWorkerStackBytes, WorkerMain, start,
-                                           STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr)
-                          : nullptr;
+    HANDLE thread = start ? ::CreateThread(nullptr, 0, WorkerMain, start, 0, nullptr) : nullptr;
     if (!thread) {
         delete start;
         ::FreeLibrary(self);

@@ -2,12 +2,19 @@
 
 #include "plugin/utf8_scan.h"
 
+#include <pthread.h>
 #include <tinyxml.h>
+
+#include <algorithm>
 
 namespace vx {
 namespace {
 
+constexpr size_t kMaxReplyTags = 200'000;
+// Parsing slows down with the square of the nesting; models sit four levels deep.
 constexpr int kMaxReplyNesting = 512;
+constexpr size_t kBaseStackBytes = 256 * 1024;
+constexpr size_t kStackBytesPerTag = 2048;  // several times what a level takes, sanitizers included
 
 }  // namespace
 
@@ -39,75 +46,75 @@ std::string SanitizedReply(std::string_view reply) {
     return out;
 }
 
-namespace {
-
-bool NameStart(char c) {
-    const auto u = static_cast<unsigned char>(c);
-    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || u == '_' || u == ':' || u >= 0x7F;  // as the parser reads it
-}
-
-// Where a construct that starts at `from` ends for the scan: never before the
-// parser's own end, so that what the parser reads as markup is never skipped
-// unseen. Every element start inside still counts; end tags inside do not.
-size_t ConstructEnd(std::string_view xml, size_t from, std::string_view terminator, bool quotes, int& opens) {
-    char quote = 0;
-    for (size_t i = from; i < xml.size(); ++i) {
-        const char c = xml[i];
-        if (c == '<' && i + 1 < xml.size() && NameStart(xml[i + 1])) ++opens;
-        if (quote) {
-            if (c == quote) quote = 0;
-        } else if (quotes && (c == '"' || c == '\'')) {
-            quote = c;
-        } else if (xml.compare(i, terminator.size(), terminator) == 0) {
-            return i + terminator.size();
-        }
-    }
-    return std::string_view::npos;  // runs to the end of the text
-}
-
-}  // namespace
-
 bool XmlNestingWithin(std::string_view xml, int maxDepth) {
     int depth = 0;
-    size_t i = 0;
-    while ((i = xml.find('<', i)) != std::string_view::npos) {
-        const std::string_view at = xml.substr(i);
-        int opens = 0;
-        size_t end;
-        if (at.starts_with("<!--")) {
-            end = ConstructEnd(xml, i + 4, "-->", false, opens);
-        } else if (at.starts_with("<![CDATA[")) {
-            end = ConstructEnd(xml, i + 9, "]]>", false, opens);
-        } else if (at.starts_with("<!") || at.starts_with("<?")) {
-            end = ConstructEnd(xml, i + 2, ">", true, opens);
-        } else if (at.starts_with("</")) {
+    for (size_t i = xml.find('<'); i != std::string_view::npos && i + 1 < xml.size(); i = xml.find('<', i + 1)) {
+        const char next = xml[i + 1];
+        if (next == '/') {
             if (depth > 0) --depth;
-            end = i + 2;
-        } else if (at.size() > 1 && NameStart(at[1])) {
-            // A start tag opens a level unless it closes itself.
-            end = ConstructEnd(xml, i + 1, ">", true, opens);
-            if (end == std::string_view::npos || xml[end - 2] != '/') ++opens;
-        } else {
-            // Anything else the parser skips up to the next '>', end tags included.
-            end = ConstructEnd(xml, i + 1, ">", false, opens);
+            continue;
         }
-        depth += opens;
-        if (depth > maxDepth) return false;
-        if (end == std::string_view::npos) break;
-        i = end;
+        if (next == '?' || next == '!') continue;  // a '<' inside a comment only over-counts
+        // An element's start tag: find its end, skipping quoted values, to see whether it closes itself.
+        size_t end = i + 1;
+        for (char quote = 0; end < xml.size(); ++end) {
+            const char c = xml[end];
+            if (quote) {
+                if (c == quote) quote = 0;
+            } else if (c == '"' || c == '\'') {
+                quote = c;
+            } else if (c == '>') {
+                break;
+            }
+        }
+        const bool selfClosing = end < xml.size() && xml[end - 1] == '/';
+        if (!selfClosing && ++depth > maxDepth) return false;
+        i = end - 1;
     }
     return true;
 }
 
+namespace {
+
+struct Search {
+    const std::string* reply;
+    const std::string* name;
+    int depth;
+    bool found;
+};
+
+void* ParseAndSearch(void* parameter) {
+    auto* search = static_cast<Search*>(parameter);
+    try {
+        TiXmlDocument doc;
+        // Parse errors are not looked at: the search runs on whatever tree was built.
+        doc.Parse(search->reply->c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+        const TiXmlElement* root = doc.FirstChildElement();
+        search->found = root && find_model(root, *search->name, search->depth) != nullptr;
+    } catch (...) {
+        search->found = false;  // out of memory: not arrived
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 bool SceneHoldsModel(const char* sceneXml, const std::string& name, int depth) {
     if (!sceneXml) return false;
     const std::string reply = SanitizedReply(sceneXml);
-    if (!XmlNestingWithin(std::string_view(reply.data(), reply.size() - 4), kMaxReplyNesting)) return false;
-    TiXmlDocument doc;
-    // Parse errors are not looked at: the search runs on whatever tree was built.
-    doc.Parse(reply.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
-    const TiXmlElement* root = doc.FirstChildElement();
-    return root && find_model(root, name, depth) != nullptr;
+    // Every nesting level needs a '<' of its own; parsing and freeing the tree both recurse.
+    const size_t tags = static_cast<size_t>(std::count(reply.begin(), reply.end(), '<'));
+    if (tags > kMaxReplyTags || !XmlNestingWithin(reply, kMaxReplyNesting)) return false;
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) != 0) return false;
+    pthread_attr_setstacksize(&attributes, kBaseStackBytes + tags * kStackBytesPerTag);
+    Search search{&reply, &name, depth, false};
+    pthread_t thread;
+    const bool started = pthread_create(&thread, &attributes, ParseAndSearch, &search) == 0;
+    pthread_attr_destroy(&attributes);
+    if (!started) return false;
+    pthread_join(thread, nullptr);
+    return search.found;
 }
 
 }  // namespace vx

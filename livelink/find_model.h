@@ -22,13 +22,15 @@ int model_search_depth(int rendererMajorVersion);
 // truncated sequence.
 std::string SanitizedReply(std::string_view reply);
 
-// Whether the parser, reading `xml` (sanitized), nests no more than `maxDepth`
-// elements. It recurses once per level, and a hostile reply must not exhaust the
-// worker's stack, so in doubt this over-counts: every element start counts, an
-// end tag only where it certainly is one.
+// Whether `xml` nests at most `maxDepth` elements, by a plain count of start and
+// end tags that takes quoted values and self-closing tags into account.
 bool XmlNestingWithin(std::string_view xml, int maxDepth);
 
-// Whether the reply text holds the model within the search depth.
+// Whether the reply text holds the model within the search depth. The parser
+// recurses once per nesting level, so a hostile reply could exhaust any fixed
+// stack: the parse runs on a thread of its own whose stack fits as many levels
+// as the reply has tags. Replies nested deeper than any renderer nests count as
+// not arrived, since their parse time grows with the square of the nesting.
 bool SceneHoldsModel(const char* sceneXml, const std::string& name, int depth);
 
 }  // namespace vx

@@ -70,20 +70,28 @@ TEST_F(Polls, WhatTheSearchFindsInTheRenderersScene) {
     vxtest::InstallStandInRenderer(dir);
     struct Case {
         const wchar_t* behaviour;
+        const wchar_t* liveLink;
         const char* garment;
         int32_t status;
     };
     const Case cases[] = {
-        {L"instant", "Plain", vx::Success},
-        {L"depth:4", "Four Deep", vx::Success},
-        {L"depth:5", "Five Deep", vx::ImportFailed},
-        {L"inactive", "Hidden", vx::ImportFailed},
-        {L"case", "Shouting", vx::ImportFailed},
-        {L"never", "Absent", vx::ImportFailed},
-        {L"delay:1000", "Late", vx::Success},
+        {L"instant", L"normal", "Plain", vx::Success},
+        {L"depth:4", L"normal", "Four Deep", vx::Success},
+        {L"depth:5", L"normal", "Five Deep", vx::ImportFailed},
+        {L"inactive", L"normal", "Hidden", vx::ImportFailed},
+        {L"case", L"normal", "Shouting", vx::ImportFailed},
+        {L"never", L"normal", "Absent", vx::ImportFailed},
+        {L"exit", L"normal", "Gone", vx::ImportFailed},
+        {L"delay:1000", L"normal", "Late", vx::Success},
+        // What the library itself may answer.
+        {L"instant", L"garbage", "Garbled", vx::ImportFailed},
+        {L"instant", L"huge", "Buried", vx::Success},
+        {L"instant", L"null-scene", "Silent", vx::ImportFailed},
+        {L"instant", L"null-query", "Closed", vx::ImportFailed},
     };
     for (const auto& c : cases) {
         standins.SetRenderer(c.behaviour);
+        standins.SetLiveLink(c.liveLink);
         QuickTime time;
         EXPECT_EQ(Import(c.garment, &time), c.status) << c.garment;
         if (c.status == vx::ImportFailed) EXPECT_EQ(time.pauses, 21) << c.garment << ": the whole budget";

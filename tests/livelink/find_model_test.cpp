@@ -91,6 +91,18 @@ TEST(SceneReply, ManyModelsSideBySideAreSearched) {
     }
 }
 
+TEST(SceneReply, DeepNestingIsNotSearchedAndNeverOverflowsTheStack) {
+    // Plainly deeper than any renderer nests: not searched at all.
+    std::string plain = R"(<scene><m name="Dress"/>)";
+    for (int i = 0; i < 200000; ++i) plain += "<a>";
+    EXPECT_FALSE(vx::SceneHoldsModel(plain.c_str(), "Dress", 4));
+    // Comments that seem to close each level: the parser still nests 20,000 deep,
+    // on a stack sized for it.
+    std::string hidden = R"(<scene><m name="Dress"/>)";
+    for (int i = 0; i < 20000; ++i) hidden += "<a><!--</a>-->";
+    EXPECT_TRUE(vx::SceneHoldsModel(hidden.c_str(), "Dress", 4));
+}
+
 TEST(SceneReply, APartlyBrokenReplyIsSearchedAsFarAsItParsed) {
     EXPECT_TRUE(vx::SceneHoldsModel(R"(<scene><m name="Dress"/><broken)", "Dress", 4));
     EXPECT_TRUE(vx::SceneHoldsModel(R"(<?xml version="1.0"?><scene><set><m name="Dress"/></set></scene>)", "Dress", 4));
