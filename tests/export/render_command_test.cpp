@@ -130,6 +130,23 @@ TEST(ExportRequest, ExactBytesOfBothVariants) {
     EXPECT_EQ(vx::BuildExportRequestFor("anything else", path, "false"), vx::BuildExportRequest(path, "false"));
 }
 
+TEST_F(RenderCommand, ABuildForTheEightGenerationSendsItsOwnRequest) {
+    StoreFolder(Folder());
+    HostSimulator fresh;
+    fresh.SetHostText(R"({"name":"VStitcher","version":"7.5"})");
+    fresh.SetGarmentName("Dress");
+    ASSERT_TRUE(fresh.Load((vxtest::BinDir() / L"VantrixPlugin_8_0.dll").wstring()));
+    ASSERT_EQ(fresh.Init(), 1);
+    ASSERT_EQ(fresh.SelectMenu(0), 0);
+    const auto exports = fresh.Calls("BwApiRenderExport3DObject");
+    ASSERT_EQ(exports.size(), 1u);
+    EXPECT_EQ(exports[0].args[1], std::string(k2019Before) + "false" + k80Between + Folder() + "\\Dress.fbx" + k80After);
+    // Its worker finds no renderer of its own and removes the file.
+    for (int i = 0; i < 200 && fresh.Calls("BwApiWndMessageBox").empty(); ++i) fresh.DeliverDeferred(25);
+    EXPECT_EQ(fresh.Calls("BwApiWndMessageBox").size(), 1u);
+    EXPECT_EQ(fresh.Violations(), 0);
+}
+
 TEST_F(RenderCommand, ExistingFolderExportsWithoutAQuestionAndHandsOver) {
     StoreFolder(Folder());
     ASSERT_EQ(Run("Dress.summer"), 0);
