@@ -121,9 +121,13 @@ int wmain(int argc, wchar_t** argv) {
     Installation install{programFiles / L"Orvane" / L"Vantrix 9", {}, {}, publicDocs / L"Vantrix" / L"Textures"};
     install.bin = install.root / L"bin";
     install.resources = install.root / L"resources";
-    const fs::path trace = fs::temp_directory_path() / L"vantrix-demo-trace.txt";
+    // The stand-ins' scenes and trace start afresh each run: a renderer ended
+    // with the last run's prefix may have left its scene behind.
+    const fs::path work = fs::temp_directory_path() / L"vantrix-demo";
     std::error_code ec;
-    fs::remove(trace, ec);
+    fs::remove_all(work, ec);
+    fs::create_directories(work / L"scenes", ec);
+    const fs::path trace = work / L"trace.txt";
 
     std::printf("Vantrix plug-in demo: \"Render to Vantrix\" in a stand-in VStitcher\n\n");
     ::RegDeleteTreeW(HKEY_CURRENT_USER, L"SOFTWARE\\Orvane");
@@ -142,6 +146,7 @@ int wmain(int argc, wchar_t** argv) {
         std::printf("\n");
     }
     ::SetEnvironmentVariableW(L"VXSTANDIN_TRACE", trace.c_str());
+    ::SetEnvironmentVariableW(L"VXSTANDIN_DIR", (work / L"scenes").c_str());
     ::SetEnvironmentVariableW(L"VXSTANDIN_RENDERER", scenario == Scenario::NeverArrives ? L"never" : L"instant");
 
     g_start = Clock::now();
