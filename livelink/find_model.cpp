@@ -1,8 +1,8 @@
 #include "livelink/find_model.h"
 
+#include "livelink/stack_thread.h"
 #include "plugin/utf8_scan.h"
 
-#include <pthread.h>
 #include <tinyxml.h>
 
 #include <algorithm>
@@ -10,7 +10,7 @@
 namespace vx {
 namespace {
 
-constexpr size_t kMaxReplyTags = 200'000;
+constexpr size_t kMaxReplyTags = 4'000'000;
 // Parsing slows down with the square of the nesting; models sit four levels deep.
 constexpr int kMaxReplyNesting = 512;
 constexpr size_t kBaseStackBytes = 256 * 1024;
@@ -83,7 +83,7 @@ struct Search {
     bool found;
 };
 
-void* ParseAndSearch(void* parameter) {
+void ParseAndSearch(void* parameter) {
     auto* search = static_cast<Search*>(parameter);
     try {
         TiXmlDocument doc;
@@ -94,7 +94,6 @@ void* ParseAndSearch(void* parameter) {
     } catch (...) {
         search->found = false;  // out of memory: not arrived
     }
-    return nullptr;
 }
 
 }  // namespace
@@ -105,16 +104,8 @@ bool SceneHoldsModel(const char* sceneXml, const std::string& name, int depth) {
     // Every nesting level needs a '<' of its own; parsing and freeing the tree both recurse.
     const size_t tags = static_cast<size_t>(std::count(reply.begin(), reply.end(), '<'));
     if (tags > kMaxReplyTags || !XmlNestingWithin(reply, kMaxReplyNesting)) return false;
-    pthread_attr_t attributes;
-    if (pthread_attr_init(&attributes) != 0) return false;
-    pthread_attr_setstacksize(&attributes, kBaseStackBytes + tags * kStackBytesPerTag);
     Search search{&reply, &name, depth, false};
-    pthread_t thread;
-    const bool started = pthread_create(&thread, &attributes, ParseAndSearch, &search) == 0;
-    pthread_attr_destroy(&attributes);
-    if (!started) return false;
-    pthread_join(thread, nullptr);
-    return search.found;
+    return RunWithStack(kBaseStackBytes + tags * kStackBytesPerTag, ParseAndSearch, &search) && search.found;
 }
 
 }  // namespace vx
