@@ -53,10 +53,6 @@ std::wstring LiveLinkBaseName(int rendererMajorVersion) {
     return rendererMajorVersion >= 6 ? L"orvvantrixlive6_" : L"orvvantrixlive";
 }
 
-vantrix_live_loader::~vantrix_live_loader() {
-    if (library) ::FreeLibrary(library);
-}
-
 bool vantrix_live_loader::load(int low, int high) {
     int version = -1;
     const std::wstring folder = InstallationInfo::Instance().GetBinFolder(version, low, high);
@@ -65,16 +61,16 @@ bool vantrix_live_loader::load(int low, int high) {
 
     FILE_LOG(logDEBUG4) << Narrowed(folder);
     for (const wchar_t* suffix : {L"32.so", L"64.so"}) {
-        library = LoadFromFolder(stem + suffix);
+        library.reset(LoadFromFolder(stem + suffix));
         if (library) break;
     }
-    FILE_LOG(logDEBUG4) << "initialize shared handle: " << static_cast<void*>(library);
+    FILE_LOG(logDEBUG4) << "initialize shared handle: " << static_cast<void*>(library.get());
     if (!library) {
         FILE_LOG(logWARNING) << "NO shared handle";
         return false;
     }
     if (auto init = reinterpret_cast<InitializeFn>(
-            reinterpret_cast<void*>(::GetProcAddress(library, "vantrix_live_initialize"))))
+            reinterpret_cast<void*>(::GetProcAddress(library.get(), "vantrix_live_initialize"))))
         live = init();
     FILE_LOG(logDEBUG4) << "Vantrix live: " << live;
     return live != nullptr;

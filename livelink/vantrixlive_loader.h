@@ -2,6 +2,8 @@
 // renderer's binary folder and kept loaded for the life of the process.
 #pragma once
 
+#include "win/unique_handle.h"
+
 #include <windows.h>
 
 #include <cstdint>
@@ -20,10 +22,7 @@ const char* scene_xml(query_api* api);
 
 class vantrix_live_loader {
 public:
-    vantrix_live_loader() = default;
-    ~vantrix_live_loader();  // unloads the library if one was loaded
-    vantrix_live_loader(const vantrix_live_loader&) = delete;
-    vantrix_live_loader& operator=(const vantrix_live_loader&) = delete;
+    // Destroying the record unloads its library, if one was loaded.
 
     // Loads the library of the installation found for [low, high] and creates its live object.
     bool load(int low, int high);
@@ -31,7 +30,7 @@ public:
     vx::query_api* query_api() const;
 
     void* live = nullptr;
-    HMODULE library = nullptr;
+    UniqueModule library;
 };
 
 // The query object, loading the library first if it is not loaded yet; null on failure,

@@ -61,12 +61,6 @@ struct FileHandleTraits {
     static void close(pointer h) noexcept { ::CloseHandle(h); }
 };
 
-struct FindFileTraits {
-    using pointer = HANDLE;
-    static pointer invalid() noexcept { return INVALID_HANDLE_VALUE; }
-    static void close(pointer h) noexcept { ::FindClose(h); }
-};
-
 struct ModuleTraits {
     using pointer = HMODULE;
     static pointer invalid() noexcept { return nullptr; }
@@ -76,7 +70,6 @@ struct ModuleTraits {
 using UniqueHKey = UniqueHandle<RegKeyTraits>;
 using UniqueHandleKernel = UniqueHandle<KernelHandleTraits>;
 using UniqueFileHandle = UniqueHandle<FileHandleTraits>;
-using UniqueFindHandle = UniqueHandle<FindFileTraits>;
 using UniqueModule = UniqueHandle<ModuleTraits>;
 
 }  // namespace vx

@@ -66,21 +66,21 @@ TEST_F(ImportJob, FailureTextsNameTheStatus) {
         EXPECT_EQ(vx::FailureText({"m", "f", status}), std::string("Import failed with error: ") + text);
 }
 
-TEST_F(ImportJob, NoInstallationStartsNothing) {
-    FakeTime time;
-    vx::ImportJob job{"Dress", ExportedFile()};
-    vx::WaitForImport(job, time.Clock());
-    EXPECT_EQ(job.status, vx::InstallationNotFound);
-    EXPECT_EQ(time.pauses, 0);
-}
-
-TEST_F(ImportJob, AnExecutableThatCannotStartIsReported) {
-    InstallUnstartableRenderer();
-    FakeTime time;
-    vx::ImportJob job{"Dress", ExportedFile()};
-    vx::WaitForImport(job, time.Clock());
-    EXPECT_EQ(job.status, vx::CreateProcessFailed);
-    EXPECT_EQ(time.pauses, 0);
+TEST_F(ImportJob, FailuresBeforeTheFirstPollSpendNoBudget) {
+    struct Case {
+        const char* what;
+        bool installed;
+        int32_t status;
+    };
+    for (const Case c : {Case{"no installation", false, vx::InstallationNotFound},
+                         Case{"an executable that cannot start", true, vx::CreateProcessFailed}}) {
+        if (c.installed) InstallUnstartableRenderer();
+        FakeTime time;
+        vx::ImportJob job{"Dress", ExportedFile()};
+        vx::WaitForImport(job, time.Clock());
+        EXPECT_EQ(job.status, c.status) << c.what;
+        EXPECT_EQ(time.pauses, 0) << c.what;
+    }
 }
 
 TEST_F(ImportJob, ACommandLineOverTheLimitIsRefusedNotCut) {
