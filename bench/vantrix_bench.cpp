@@ -5,8 +5,10 @@
 // Run it through scripts/bench: it clears and fills SOFTWARE\Orvane in both
 // registry hives of the prefix it runs in, and removes them again at the end.
 #include "export/export_request.h"
+#include "handoff/import_job.h"
 #include "handoff/installation_info.h"
 #include "livelink/find_model.h"
+#include "livelink/stack_thread.h"
 #include "log/log.h"
 #include "settings/default_textures_dir.h"
 #include "settings/plugin_settings.h"
@@ -477,7 +479,17 @@ Task ArrivalCheck(const std::string& xml, bool& held) {
             [&] { Require(held, "the model was not found in the scene"); }};
 }
 
+std::vector<Row> BenchArrivalHere();
+
+// Measured where the plug-in runs it: on a thread with an import worker's stack.
 std::vector<Row> BenchArrival() {
+    std::vector<Row> rows;
+    auto body = [](void* out) { *static_cast<std::vector<Row>*>(out) = BenchArrivalHere(); };
+    Require(vx::RunWithStack(vx::kWorkerStackBytes, body, &rows), "cannot start a thread with a worker's stack");
+    return rows;
+}
+
+std::vector<Row> BenchArrivalHere() {
     Progress("4: arrival check");
     std::vector<Row> rows;
     const std::string small = SceneReply(10, false);

@@ -140,7 +140,9 @@ bool StartImportWorker(std::string modelName, std::string filePath) {
                               reinterpret_cast<LPCWSTR>(reinterpret_cast<void*>(&WorkerMain)), &self))
         return false;
     auto* start = new (std::nothrow) WorkerStart{std::move(modelName), std::move(filePath), self};
-    HANDLE thread = start ? ::CreateThread(nullptr, 0, WorkerMain, start, 0, nullptr) : nullptr;
+    HANDLE thread = start ? ::CreateThread(nullptr, kWorkerStackBytes, WorkerMain, start,
+                                           STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr)
+                          : nullptr;
     if (!thread) {
         delete start;
         ::FreeLibrary(self);

@@ -33,6 +33,8 @@ inline constexpr double kImportBudgetSeconds = 20.0;
 inline constexpr uint32_t kPollPauseMs = 1000;
 inline constexpr int kExeMinVersion = 8, kExeMaxVersion = 20;
 inline constexpr int kLiveLinkMinVersion = 8, kLiveLinkMaxVersion = 9;
+// Reserved, not committed: room to parse large scene replies on the worker itself.
+inline constexpr size_t kWorkerStackBytes = 64 * 1024 * 1024;
 
 // The worker's body. Never throws.
 void RunImportJob(std::string modelName, std::string filePath) noexcept;

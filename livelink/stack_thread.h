@@ -6,9 +6,10 @@
 
 namespace vx {
 
-// Runs body(context) on a new thread with at least `stackBytes` of stack (reserved,
-// not committed, where the platform allows) and waits for it; false when no such
-// thread could be started, and then the body has not run.
+// Runs body(context) with at least `stackBytes` of stack: on the calling thread
+// when its own stack has that room left, else on a new thread whose stack is
+// reserved (not committed, where the platform allows), waiting for it. False
+// when no such thread could be started, and then the body has not run.
 bool RunWithStack(size_t stackBytes, void (*body)(void*), void* context);
 
 }  // namespace vx

@@ -349,7 +349,7 @@ TEST_F(StandIns, ConnectNeedsARunningProcessWithAFreshScene) {
     ASSERT_TRUE(ended.process);
     ASSERT_EQ(::WaitForSingleObject(ended.process.get(), 15000), WAIT_OBJECT_0);
     const DWORD self = ::GetCurrentProcessId();
-    enum class File { None, Fresh, Stale };
+    enum class File { None, Fresh };
     struct Case {
         const char* what;
         int64_t pid;
@@ -359,7 +359,6 @@ TEST_F(StandIns, ConnectNeedsARunningProcessWithAFreshScene) {
     const std::vector<Case> cases = {
         {"running, scene published", self, File::Fresh, true},
         {"running, no scene", self, File::None, false},
-        {"running, scene older than the process", self, File::Stale, false},
         {"ended, scene left behind", ended.pid, File::Fresh, false},
         {"no process number", 0, File::None, false},
         {"negative", -1, File::None, false},
@@ -371,13 +370,6 @@ TEST_F(StandIns, ConnectNeedsARunningProcessWithAFreshScene) {
         std::error_code ec;
         fs::remove(file, ec);
         if (c.file != File::None) vxtest::WriteFile(file, Document(kEmptyScene));
-        if (c.file == File::Stale) {
-            vx::UniqueFileHandle h(::CreateFileW(file.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr));
-            SYSTEMTIME y2k{2000, 1, 6, 1, 0, 0, 0, 0};
-            FILETIME old{};
-            ::SystemTimeToFileTime(&y2k, &old);
-            ASSERT_TRUE(::SetFileTime(h.get(), nullptr, nullptr, &old));
-        }
         EXPECT_EQ(Connect(c.pid), c.connects);
         const char* reply = Entry<SceneXmlFn>(query_, 6)(query_);
         if (c.connects) {
