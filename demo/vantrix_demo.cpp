@@ -132,7 +132,17 @@ int wmain(int argc, wchar_t** argv) {
     std::printf("Vantrix plug-in demo: \"Render to Vantrix\" in a stand-in VStitcher\n\n");
     ::RegDeleteTreeW(HKEY_CURRENT_USER, L"SOFTWARE\\Orvane");
     if (scenario == Scenario::NoRenderer) {
-        std::printf("Set-up: no Vantrix is installed on this (Wine) machine.\n\n");
+        // The designer chose a textures folder in Settings; without Vantrix there is no default one.
+        const fs::path chosen = install.textures / L"VStitcher";
+        fs::create_directories(chosen, ec);
+        HKEY key = nullptr;
+        if (::RegCreateKeyExW(HKEY_CURRENT_USER, L"SOFTWARE\\Orvane\\Vantrix 9\\Plugins\\VStitcher", 0, nullptr, 0,
+                              KEY_WRITE, nullptr, &key, nullptr) == ERROR_SUCCESS) {
+            SetValue(key, L"TexturesDir", chosen.wstring());
+            ::RegCloseKey(key);
+        }
+        std::printf("Set-up: no Vantrix is installed on this (Wine) machine.\n");
+        std::printf("        the designer's textures folder is %s\n\n", Utf8(chosen).c_str());
     } else {
         if (!InstallRenderer(install, bin)) {
             std::printf("Set-up failed: could not install the stand-in renderer under %s\n", Utf8(install.root).c_str());

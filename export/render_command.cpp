@@ -17,6 +17,8 @@ namespace {
 
 // What the command returns when the export succeeded but no worker could take the file.
 constexpr int32_t kWorkerNotStarted = 2;
+// The settings window's own words for a folder that cannot be used.
+constexpr const char* kNoFolderNotice = "Textures directory must be an exisiting directory";
 
 bool FolderExists(const std::string& folder) {
     // A folder whose existence cannot be decided counts as missing, so the user is asked.
@@ -92,6 +94,13 @@ int32_t RunRenderCommand(std::string& currentGarmentName, BwApiGarment garment, 
         BwApiWndMessageBox(question.c_str(), 1, &answer);
         if (answer == 2) return 1;
         folder = defaultFolder;
+    }
+
+    // No folder at all would make the path relative: the host would write into
+    // whatever its current folder is, and the worker later remove that name there.
+    if (folder.empty()) {
+        ShowNotice(kNoFolderNotice);
+        return 1;
     }
 
     const std::string modelName = CleanFileName(currentGarmentName);

@@ -58,6 +58,26 @@ TEST_F(RenderToVantrix, FailuresBeforeAnyPollAreReportedAndTheFileRemoved) {
     }
 }
 
+TEST_F(RenderToVantrix, WithNoFolderAtAllNothingIsExported) {
+    // Nothing stored, and no renderer whose settings could name a default folder.
+    vxtest::RegistryScope nothing;
+    const fs::path current = dir.Path() / L"HostsCurrentFolder";
+    fs::create_directories(current);
+    vxtest::WriteFile(current / L"Coat.fbx", "the designer's own file");
+    wchar_t old[MAX_PATH];
+    ::GetCurrentDirectoryW(MAX_PATH, old);
+    ASSERT_TRUE(::SetCurrentDirectoryW(current.c_str()));
+    LoadPlugin();
+    const int32_t result = Render("Coat");
+    RunHostUntil([] { return false; }, 1500ms);
+    ::SetCurrentDirectoryW(old);
+
+    EXPECT_EQ(result, 1);
+    EXPECT_TRUE(host.Calls("BwApiRenderExport3DObject").empty());
+    EXPECT_EQ(Notices(), std::vector<std::string>{"Textures directory must be an exisiting directory"});
+    EXPECT_EQ(vxtest::ReadFile(current / L"Coat.fbx"), "the designer's own file");
+}
+
 TEST_F(RenderToVantrix, PathsWithSpacesAndLettersOutsideAscii) {
     // The quoted first item of the command line names exactly the executable.
     vxtest::InstallStandInRenderer(dir, {.folder = L"Program Files\\Orvane\\Vantrix 9"});
