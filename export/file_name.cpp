@@ -36,21 +36,10 @@ bool IsDeviceName(std::string_view name) {
 }  // namespace
 
 std::string CleanFileName(std::string_view name) {
-    std::string out;
-    out.reserve(name.size() + 1);
-    for (size_t i = 0; i < name.size();) {
-        const size_t n = Utf8SequenceLength(name, i);
-        if (n == 0) {
-            out += '_';
-            ++i;
-        } else if (n == 1) {
-            out += Forbidden(static_cast<unsigned char>(name[i])) ? '_' : name[i];
-            ++i;
-        } else {
-            out.append(name.substr(i, n));
-            i += n;
-        }
-    }
+    // Valid UTF-8 leaves only ASCII bytes below 0x80, so the forbidden ones are single bytes.
+    std::string out = ValidUtf8(name, '_');
+    for (char& c : out)
+        if (Forbidden(static_cast<unsigned char>(c))) c = '_';
     if (out.empty() || IsDeviceName(out)) out.insert(out.begin(), '_');
     return out;
 }

@@ -30,18 +30,7 @@ const TiXmlElement* find_model(const TiXmlElement* element, const std::string& n
 int model_search_depth(int rendererMajorVersion) { return rendererMajorVersion < 7 ? 3 : 4; }
 
 std::string SanitizedReply(std::string_view reply) {
-    std::string out;
-    out.reserve(reply.size() + 4);
-    for (size_t i = 0; i < reply.size();) {
-        const size_t n = Utf8SequenceLength(reply, i);
-        if (n == 0) {
-            out += '?';
-            ++i;
-        } else {
-            out.append(reply.substr(i, n));
-            i += n;
-        }
-    }
+    std::string out = ValidUtf8(reply, '?');
     out.append(4, '\0');
     return out;
 }

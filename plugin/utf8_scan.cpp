@@ -22,4 +22,20 @@ size_t Utf8SequenceLength(std::string_view s, size_t i) {
     return n;
 }
 
+std::string ValidUtf8(std::string_view text, char replacement) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        const size_t n = Utf8SequenceLength(text, i);
+        if (n == 0) {
+            out += replacement;
+            ++i;
+        } else {
+            out.append(text.substr(i, n));
+            i += n;
+        }
+    }
+    return out;
+}
+
 }  // namespace vx
