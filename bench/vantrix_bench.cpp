@@ -4,18 +4,17 @@
 //
 // Run it through scripts/bench: it clears and fills SOFTWARE\Orvane in both
 // registry hives of the prefix it runs in, and removes them again at the end.
+#include "base/text.h"
+#include "base/unique_handle.h"
 #include "export/export_request.h"
 #include "handoff/import_job.h"
-#include "handoff/installation_info.h"
 #include "livelink/find_model.h"
-#include "livelink/stack_thread.h"
 #include "log/log.h"
+#include "lookup/installation_info.h"
 #include "settings/default_textures_dir.h"
 #include "settings/plugin_settings.h"
 #include "standins/host/host_simulator.h"
 #include "tests/support/support.h"
-#include "win/text.h"
-#include "win/unique_handle.h"
 
 #include <windows.h>
 
@@ -31,6 +30,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -136,14 +136,13 @@ bool WaitUntil(Done done, int timeoutMs) {
 
 // Threads of this process, or -1 when they cannot be counted.
 int ThreadCount() {
-    const HANDLE raw = ::CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-    if (raw == INVALID_HANDLE_VALUE) return -1;
-    const vx::UniqueHandleKernel snapshot(raw);
+    const vx::UniqueFileHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
+    if (!snapshot) return -1;
     THREADENTRY32 entry{};
     entry.dwSize = sizeof entry;
     const DWORD self = ::GetCurrentProcessId();
     int n = 0;
-    for (BOOL more = ::Thread32First(raw, &entry); more; more = ::Thread32Next(raw, &entry))
+    for (BOOL more = ::Thread32First(snapshot.get(), &entry); more; more = ::Thread32Next(snapshot.get(), &entry))
         if (entry.th32OwnerProcessID == self) ++n;
     return n;
 }
@@ -223,8 +222,7 @@ void PrintGrowth(const char* what, const char* unit, const Row& small, double sm
     const double change = perLarge / perSmall;
     std::printf("- %s: %s per %s at %.0f, %s at %.0f (×%.2f per %s for ×%.0f input): %s\n", what,
                 Duration(perSmall).c_str(), unit, smallUnits, Duration(perLarge).c_str(), largeUnits, change, unit,
-                largeUnits / smallUnits,
-                change <= 1.5 ? "no faster than linear" : "**faster than linear**");
+                largeUnits / smallUnits, change <= 1.5 ? "no faster than linear" : "**faster than linear**");
 }
 
 std::string Machine() {
@@ -292,6 +290,13 @@ Task RegistryReadBaseline(const std::wstring& key, const wchar_t* value, LSTATUS
             [&status] { Require(status == ERROR_SUCCESS, "the baseline's registry value is missing"); }};
 }
 
+// A start-up target: the figure's p50 at most `limit` times a reference's p50.
+std::string RatioVerdict(double figureP50, double referenceP50, double limit, const std::string& reference) {
+    char text[96];
+    std::snprintf(text, sizeof text, " (p50 ≤ %g× %s)", limit, reference.c_str());
+    return std::string(figureP50 <= limit * referenceP50 ? "**PASS**" : "**MISS**") + text;
+}
+
 // ---- 1: the plug-in's initialisation ----
 
 std::vector<Row> BenchInit(const fs::path& bin) {
@@ -302,7 +307,9 @@ std::vector<Row> BenchInit(const fs::path& bin) {
     Require(!vx::DefaultTexturesDirIn(renderer.resources.wstring()).empty(),
             "the renderer's settings file names no textures folder");
 
-    const std::wstring plugin = (bin / L"VantrixPlugin.dll").wstring();
+    // The module as it ships, stripped: the one beside the tests keeps its
+    // debug sections, which the loader would map with it.
+    const std::wstring plugin = (bin.parent_path() / L"ship" / L"stage" / L"VantrixPlugin.dll").wstring();
     const std::wstring empty = (bin / L"bench_empty.dll").wstring();
     standin::HostSimulator host;
     // Every sample is a fresh module: the settings record is built once per load.
@@ -313,13 +320,14 @@ std::vector<Row> BenchInit(const fs::path& bin) {
     const Task baseline{[&] {
         const vx::UniqueModule module(::LoadLibraryW(empty.c_str()));
         using ExportFn = int (*)();
-        const auto call = reinterpret_cast<ExportFn>(
-            reinterpret_cast<void*>(::GetProcAddress(module.get(), "BenchEmptyExport")));
+        const auto call =
+            reinterpret_cast<ExportFn>(reinterpret_cast<void*>(::GetProcAddress(module.get(), "BenchEmptyExport")));
         Require(call && call() == 1, "bench_empty.dll did not load");
     }};
     const Pair p = Alternate(20, 600, init, baseline);
-    return {{"1", "`BwApiPluginInit`, renderer installed: LoadLibrary + init + FreeLibrary", p.figure, "",
-             "empty DLL: LoadLibrary + one export + FreeLibrary", p.baseline, ""}};
+    return {{"1", "`BwApiPluginInit` of the shipped DLL, renderer installed: LoadLibrary + init + FreeLibrary",
+             p.figure, "", "empty DLL: LoadLibrary + one export + FreeLibrary", p.baseline,
+             RatioVerdict(p.figure.p50, p.baseline.p50, 3, "the baseline")}};
 }
 
 // ---- 2: "Render to Vantrix" on the host's thread ----
@@ -371,24 +379,23 @@ std::vector<Row> BenchRender(const fs::path& bin) {
     // A plug-in that did no more than read its two settings and start a worker.
     std::atomic<bool> ran{false};
     LSTATUS status[2] = {};
-    const Task baseline{[&] {
-                            wchar_t text[MAX_PATH];
-                            DWORD bytes = sizeof text;
-                            status[0] = ::RegGetValueW(HKEY_CURRENT_USER, names.key.c_str(), names.texturesDir.c_str(),
-                                                       RRF_RT_REG_SZ, nullptr, text, &bytes);
-                            bytes = sizeof text;
-                            status[1] = ::RegGetValueW(HKEY_CURRENT_USER, names.key.c_str(),
-                                                       names.includeAvatar.c_str(), RRF_RT_REG_SZ, nullptr, text,
-                                                       &bytes);
-                            std::thread([&ran] { ran = true; }).detach();
-                        },
-                        [&] {
-                            Require(status[0] == ERROR_SUCCESS && status[1] == ERROR_SUCCESS,
-                                    "the baseline's settings are missing");
-                            Require(WaitUntil([&] { return ran.load(); }, 5000), "the baseline's thread never ran");
-                            ran = false;
-                            WaitForThreads(idle);
-                        }};
+    const Task baseline{
+        [&] {
+            wchar_t text[MAX_PATH];
+            DWORD bytes = sizeof text;
+            status[0] = ::RegGetValueW(HKEY_CURRENT_USER, names.key.c_str(), names.texturesDir.c_str(), RRF_RT_REG_SZ,
+                                       nullptr, text, &bytes);
+            bytes = sizeof text;
+            status[1] = ::RegGetValueW(HKEY_CURRENT_USER, names.key.c_str(), names.includeAvatar.c_str(), RRF_RT_REG_SZ,
+                                       nullptr, text, &bytes);
+            std::thread([&ran] { ran = true; }).detach();
+        },
+        [&] {
+            Require(status[0] == ERROR_SUCCESS && status[1] == ERROR_SUCCESS, "the baseline's settings are missing");
+            Require(WaitUntil([&] { return ran.load(); }, 5000), "the baseline's thread never ran");
+            ran = false;
+            WaitForThreads(idle);
+        }};
     const char* baselineText = "one thread started + `RegGetValueW` ×2";
     const Pair whole = Alternate(10, 500, render, baseline);
     const Pair exportAlone = Alternate(10, 500, exportOnly, baseline);
@@ -404,7 +411,7 @@ std::vector<Row> BenchLookup() {
     Progress("3: installation lookup");
     std::vector<Row> rows;
     const vx::InstallationInfo& info = vx::InstallationInfo::Instance();
-    std::wstring found;
+    std::optional<std::wstring> found;
     LSTATUS status = ERROR_SUCCESS;
     const char* baselineText = "`RegOpenKeyExW` + `RegQueryValueExW` + `RegCloseKey`";
     {
@@ -423,7 +430,7 @@ std::vector<Row> BenchLookup() {
         }
         const auto lookup = [&](int minVersion, int maxVersion) {
             return Task{[&, minVersion, maxVersion] { found = info.GetBinName(minVersion, maxVersion); },
-                        [&] { Require(found.empty(), "an invalid installation was accepted"); }};
+                        [&] { Require(!found, "an invalid installation was accepted"); }};
         };
         const Task baseline = RegistryReadBaseline(L"SOFTWARE\\Orvane\\Vantrix 20", L"BinName", status);
         // Per hive: the active one, the named one, then each version of the range.
@@ -455,6 +462,10 @@ std::vector<Row> BenchLookup() {
         rows.push_back({"3c", "`GetBinName(5, 20)`, the active installation validates", p.figure, "", baselineText,
                         p.baseline, ""});
     }
+    // Nothing valid may cost at most twice the usual case.
+    const double valid = rows.back().f.p50;
+    for (Row& r : rows)
+        if (r.id != "3c") r.target = RatioVerdict(r.f.p50, valid, 2, "3c");
     return rows;
 }
 
@@ -463,33 +474,69 @@ std::vector<Row> BenchLookup() {
 // A scene reply with `models` models in the active set, the one searched for last.
 std::string SceneReply(int models, bool selfClosing) {
     const std::string end = selfClosing ? "\"/>" : "\"></model>";
-    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<scene name=\"scene\">"
-                      "<modelset name=\"default\" modelset=\"active\">";
+    std::string xml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<scene name=\"scene\">"
+        "<modelset name=\"default\" modelset=\"active\">";
     for (int i = 1; i < models; ++i) xml += "<model name=\"Model " + std::to_string(i) + end;
     xml += "<model name=\"" + kModel + end + "</modelset></scene>\n";
     return xml;
 }
-
-// Whether a reply of many self-closing model elements is searched at all: the
-// nesting guard before the parse may count each of them as a level.
-bool SelfClosingModelsFound() { return vx::SceneHoldsModel(SceneReply(1000, true).c_str(), kModel, 4); }
 
 Task ArrivalCheck(const std::string& xml, bool& held) {
     return {[&] { held = vx::SceneHoldsModel(xml.c_str(), kModel, 4); },
             [&] { Require(held, "the model was not found in the scene"); }};
 }
 
-std::vector<Row> BenchArrivalHere();
-
-// Measured where the plug-in runs it: on a thread with an import worker's stack.
-std::vector<Row> BenchArrival() {
-    std::vector<Row> rows;
-    auto body = [](void* out) { *static_cast<std::vector<Row>*>(out) = BenchArrivalHere(); };
-    Require(vx::RunWithStack(vx::kWorkerStackBytes, body, &rows), "cannot start a thread with a worker's stack");
-    return rows;
+std::string MedianVerdict(const Stats& s, double limitUs, const char* limit) {
+    return std::string(s.p50 <= limitUs ? "**PASS**" : "**MISS**") + " (p50 ≤ " + limit + ")";
 }
 
-std::vector<Row> BenchArrivalHere() {
+std::string Repeat(const std::string& part, int times) {
+    std::string out;
+    out.reserve(part.size() * static_cast<size_t>(times));
+    for (int i = 0; i < times; ++i) out += part;
+    return out;
+}
+
+// How much stack `body` takes, on a fresh thread with 1 MiB reserved: the
+// stack below this frame is painted first, and the lowest byte found changed
+// afterwards is as far as it reached. A parser that recursed per level would
+// overflow long before a million levels.
+size_t StackUse(const std::function<void()>& body) {
+    struct Run {
+        const std::function<void()>* body;
+        size_t used;
+    } run{&body, 0};
+    const auto main = [](void* p) -> DWORD {
+        auto* r = static_cast<Run*>(p);
+        volatile unsigned char marker = 0;
+        MEMORY_BASIC_INFORMATION region{};
+        ::VirtualQuery(const_cast<unsigned char*>(&marker), &region, sizeof region);
+        const uintptr_t top = reinterpret_cast<uintptr_t>(&marker) - 1024;
+        const uintptr_t bottom = reinterpret_cast<uintptr_t>(region.AllocationBase) + 64 * 1024;  // guard pages
+        for (uintptr_t a = top; a > bottom; --a) *reinterpret_cast<volatile unsigned char*>(a) = 0xA5;
+        (*r->body)();
+        uintptr_t a = bottom + 1;
+        while (a < top && *reinterpret_cast<volatile unsigned char*>(a) == 0xA5) ++a;
+        r->used = top - a;
+        return marker;
+    };
+    const vx::UniqueHandleKernel thread(
+        ::CreateThread(nullptr, 1 << 20, main, &run, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr));
+    Require(thread.get() != nullptr, "cannot start a thread");
+    ::WaitForSingleObject(thread.get(), INFINITE);
+    return run.used;
+}
+
+// Bounded time, and a stack that does not grow with the nesting: what the
+// shallowest input takes, give or take a page.
+std::string BoundedVerdict(const Stats& s, double limitUs, const char* limit, size_t stack, size_t shallowStack) {
+    const bool ok = s.p50 <= limitUs && stack <= shallowStack + 4096;
+    return std::string(ok ? "**PASS**" : "**MISS**") + " (p50 ≤ " + limit + "; stack " + std::to_string(stack) +
+           " bytes, baseline's " + std::to_string(shallowStack) + ")";
+}
+
+std::vector<Row> BenchArrival() {
     Progress("4: arrival check");
     std::vector<Row> rows;
     const std::string small = SceneReply(10, false);
@@ -498,16 +545,56 @@ std::vector<Row> BenchArrivalHere() {
     struct Size {
         const char* id;
         int models, warmup, reps;
+        double limitUs;
+        const char* limit;
     };
-    for (const Size s : {Size{"4a", 1000, 10, 500}, Size{"4b", 10000, 5, 200}, Size{"4c", 100000, 2, 30}}) {
+    for (const Size s : {Size{"4a", 1000, 10, 500, 0, ""}, Size{"4b", 10000, 5, 200, 5000, "5 ms"},
+                         Size{"4c", 100000, 2, 30, 50000, "50 ms"}}) {
         const std::string xml = SceneReply(s.models, false);
         const Pair p = Alternate(s.warmup, s.reps, ArrivalCheck(xml, held), baseline);
         char models[32];
         std::snprintf(models, sizeof models, "%d,%03d", s.models / 1000, s.models % 1000);
         rows.push_back({s.id, std::string("`SceneHoldsModel`, ") + models + " models, the match last", p.figure,
                         Duration(p.figure.p50 / s.models) + " per model", "the same, 10 models", p.baseline,
-                        s.models == 10000 ? Verdict(p.figure, 20000, "20 ms") : ""});
+                        s.limitUs > 0 ? MedianVerdict(p.figure, s.limitUs, s.limit) : ""});
     }
+
+    const size_t smallStack = StackUse([&] { smallHeld = vx::SceneHoldsModel(small.c_str(), kModel, 4); });
+    // Nesting: the model first, then a million levels below it, or 100,000
+    // levels whose end tags hide in comments.
+    const std::string head = "<scene><modelset modelset=\"active\"><model name=\"" + kModel + "\"/></modelset>";
+    struct Deep {
+        const char* id;
+        const char* what;
+        std::string xml;
+    };
+    for (const Deep& d :
+         {Deep{"4d", "a reply nested 1,000,000 levels deep", head + Repeat("<a>", 1'000'000)},
+          Deep{"4e", "a reply of `<a><!--</a>-->` 100,000 times", head + Repeat("<a><!--</a>-->", 100'000)}}) {
+        const Pair p = Alternate(1, 10, ArrivalCheck(d.xml, held), baseline);
+        const size_t stack = StackUse([&] { held = vx::SceneHoldsModel(d.xml.c_str(), kModel, 4); });
+        Require(held, "the model was not found in the deep scene");
+        rows.push_back({d.id, std::string("`SceneHoldsModel`, ") + d.what, p.figure, "", "the same, 10 models",
+                        p.baseline, BoundedVerdict(p.figure, 1e6, "1 s", stack, smallStack)});
+    }
+
+    // The renderer's settings file, read from disk at start-up.
+    const vxtest::TempDir dir(L"vxbench-settings");
+    const fs::path deep = dir.Path() / L"deep", plain = dir.Path() / L"plain";
+    const std::string folders = "<folders><textures_default>D:\\Tex</textures_default></folders>";
+    vxtest::WriteFile(deep / L"VX9Settings.xml", "<settings>" + folders + Repeat("<a>", 1'000'000));
+    vxtest::WriteFile(plain / L"VX9Settings.xml", "<settings>" + folders + "</settings>");
+    std::string found;
+    const auto read = [&](const fs::path& at) {
+        return Task{[&found, at] { found = vx::DefaultTexturesDirIn(at.wstring()); },
+                    [&found] { Require(found == "D:/Tex/VStitcher", "the settings file named no folder"); }};
+    };
+    const Pair p = Alternate(1, 10, read(deep), read(plain));
+    const size_t plainStack = StackUse([&] { found = vx::DefaultTexturesDirIn(plain.wstring()); });
+    const size_t stack = StackUse([&] { found = vx::DefaultTexturesDirIn(deep.wstring()); });
+    rows.push_back({"4f", "`DefaultTexturesDirIn`, a settings file nested 1,000,000 levels deep", p.figure, "",
+                    "the same, a plain settings file", p.baseline,
+                    BoundedVerdict(p.figure, 1e6, "1 s", stack, plainStack)});
     return rows;
 }
 
@@ -581,9 +668,6 @@ int Run() {
     PrintGrowth("3, lookup", "validation", row("3b"), 12, row("3a"), 36);
     PrintGrowth("4, arrival check", "model", row("4a"), 1000, row("4b"), 10000);
     PrintGrowth("4, arrival check", "model", row("4b"), 10000, row("4c"), 100000);
-    if (!SelfClosingModelsFound())
-        std::printf("- 4 is measured on `<model name=\"…\"></model>` elements: a reply of 1,000 self-closing "
-                    "`<model name=\"…\"/>` elements is not searched at all (the model counts as not arrived).\n");
     std::printf("\nMeasured on %s in %.0f s.", Machine().c_str(),
                 std::chrono::duration<double>(Clock::now() - start).count());
     if (g_stragglers) std::printf(" %d samples had a started thread still running a while later.", g_stragglers);

@@ -3,8 +3,10 @@
 // happens on both sides and ends with the outcome.
 //
 //   vantrix_demo [--no-renderer | --never-arrives] [--garment NAME]
+#include "base/text.h"
+#include "base/unique_handle.h"
+#include "hostapi/menu_ids.h"
 #include "standins/host/host_simulator.h"
-#include "win/text.h"
 
 #include <windows.h>
 
@@ -64,14 +66,13 @@ bool InstallRenderer(const Installation& at, const fs::path& standins) {
         << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<vantrix>\n  <folders>\n    <textures_default>"
         << Utf8(at.textures) << "</textures_default>\n  </folders>\n</vantrix>\n";
 
-    HKEY key = nullptr;
-    if (::RegCreateKeyExW(HKEY_CURRENT_USER, L"SOFTWARE\\Orvane\\Vantrix 9", 0, nullptr, 0, KEY_WRITE, nullptr, &key,
-                          nullptr) != ERROR_SUCCESS)
+    vx::UniqueHKey key;
+    if (::RegCreateKeyExW(HKEY_CURRENT_USER, L"SOFTWARE\\Orvane\\Vantrix 9", 0, nullptr, 0, KEY_WRITE, nullptr,
+                          key.put(), nullptr) != ERROR_SUCCESS)
         return false;
-    SetValue(key, L"BinName", (at.bin / L"Vantrix.exe").wstring());
-    SetValue(key, L"BinFolder", at.bin.wstring());
-    SetValue(key, L"ResourceFolder", at.resources.wstring());
-    ::RegCloseKey(key);
+    SetValue(key.get(), L"BinName", (at.bin / L"Vantrix.exe").wstring());
+    SetValue(key.get(), L"BinFolder", at.bin.wstring());
+    SetValue(key.get(), L"ResourceFolder", at.resources.wstring());
     return true;
 }
 
@@ -104,9 +105,12 @@ int wmain(int argc, wchar_t** argv) {
     std::string garment = "Summer Dress";
     for (int i = 1; i < argc; ++i) {
         const std::wstring a = argv[i];
-        if (a == L"--no-renderer") scenario = Scenario::NoRenderer;
-        else if (a == L"--never-arrives") scenario = Scenario::NeverArrives;
-        else if (a == L"--garment" && i + 1 < argc) garment = vx::WideToUtf8(argv[++i]);
+        if (a == L"--no-renderer")
+            scenario = Scenario::NoRenderer;
+        else if (a == L"--never-arrives")
+            scenario = Scenario::NeverArrives;
+        else if (a == L"--garment" && i + 1 < argc)
+            garment = vx::WideToUtf8(argv[++i]);
         else {
             std::fprintf(stderr, "usage: vantrix_demo [--no-renderer | --never-arrives] [--garment NAME]\n");
             return 2;
@@ -116,7 +120,8 @@ int wmain(int argc, wchar_t** argv) {
     wchar_t self[MAX_PATH];
     ::GetModuleFileNameW(nullptr, self, MAX_PATH);
     const fs::path bin = fs::path(self).parent_path();
-    const fs::path programFiles = Env(L"ProgramFiles").empty() ? fs::path(L"C:\\Program Files") : fs::path(Env(L"ProgramFiles"));
+    const fs::path programFiles =
+        Env(L"ProgramFiles").empty() ? fs::path(L"C:\\Program Files") : fs::path(Env(L"ProgramFiles"));
     const fs::path publicDocs = fs::path(Env(L"PUBLIC").empty() ? L"C:\\users\\Public" : Env(L"PUBLIC")) / L"Documents";
     Installation install{programFiles / L"Orvane" / L"Vantrix 9", {}, {}, publicDocs / L"Vantrix" / L"Textures"};
     install.bin = install.root / L"bin";
@@ -135,17 +140,16 @@ int wmain(int argc, wchar_t** argv) {
         // The designer chose a textures folder in Settings; without Vantrix there is no default one.
         const fs::path chosen = install.textures / L"VStitcher";
         fs::create_directories(chosen, ec);
-        HKEY key = nullptr;
+        vx::UniqueHKey key;
         if (::RegCreateKeyExW(HKEY_CURRENT_USER, L"SOFTWARE\\Orvane\\Vantrix 9\\Plugins\\VStitcher", 0, nullptr, 0,
-                              KEY_WRITE, nullptr, &key, nullptr) == ERROR_SUCCESS) {
-            SetValue(key, L"TexturesDir", chosen.wstring());
-            ::RegCloseKey(key);
-        }
+                              KEY_WRITE, nullptr, key.put(), nullptr) == ERROR_SUCCESS)
+            SetValue(key.get(), L"TexturesDir", chosen.wstring());
         std::printf("Set-up: no Vantrix is installed on this (Wine) machine.\n");
         std::printf("        the designer's textures folder is %s\n\n", Utf8(chosen).c_str());
     } else {
         if (!InstallRenderer(install, bin)) {
-            std::printf("Set-up failed: could not install the stand-in renderer under %s\n", Utf8(install.root).c_str());
+            std::printf("Set-up failed: could not install the stand-in renderer under %s\n",
+                        Utf8(install.root).c_str());
             return 1;
         }
         std::printf("Set-up: a stand-in Vantrix 9 is installed in %s\n", Utf8(install.root).c_str());
@@ -163,8 +167,18 @@ int wmain(int argc, wchar_t** argv) {
     standin::HostSimulator host;
     host.SetGarmentName(garment);
     std::printf("1. VStitcher loads the plug-in\n");
-    if (!host.Load((bin / L"VantrixPlugin.dll").wstring()) || host.Init() != 1) {
-        std::printf("   the plug-in did not load or refused this host\n");
+    const fs::path plugin = bin / L"VantrixPlugin.dll";
+    if (!host.Load(plugin.wstring())) {
+        std::printf("   the plug-in did not load from %s: build it first (scripts/demo builds it)\n",
+                    Utf8(plugin).c_str());
+        return 1;
+    }
+    if (const auto init = host.Init(); init != 1) {
+        if (init)
+            std::printf("   the plug-in loaded but refused this host: BwApiPluginInit returned %d\n",
+                        static_cast<int>(*init));
+        else
+            std::printf("   the plug-in loaded but exports no BwApiPluginInit\n");
         return 1;
     }
     for (const auto& c : host.Calls("BwApiIdentifierSet")) std::printf("   identifier   %s\n", c.args[0].c_str());
@@ -175,7 +189,7 @@ int wmain(int argc, wchar_t** argv) {
     std::printf("\n2. The designer chooses \"Render to Vantrix\" for the garment \"%s\"\n", garment.c_str());
     const size_t mark = host.JournalSize();
     const auto before = Clock::now();
-    const auto result = host.SelectMenu(0);
+    const auto result = host.SelectMenu(vx::kRenderMenuId);
     const double hostMs = std::chrono::duration<double, std::milli>(Clock::now() - before).count();
     std::string exported;
     for (const auto& c : host.JournalFrom(mark)) {
@@ -192,7 +206,8 @@ int wmain(int argc, wchar_t** argv) {
     }
     const fs::path file = vx::Utf8Path(exported);
     if (!exported.empty() && fs::exists(file, ec))
-        std::printf("   the host wrote %s (%ju bytes)\n", exported.c_str(), static_cast<uintmax_t>(fs::file_size(file, ec)));
+        std::printf("   the host wrote %s (%ju bytes)\n", exported.c_str(),
+                    static_cast<uintmax_t>(fs::file_size(file, ec)));
     std::printf("   the command returned %d after %.1f ms; the host's thread is free again\n", result.value_or(-999),
                 hostMs);
 
@@ -227,6 +242,7 @@ int wmain(int argc, wchar_t** argv) {
                     removed ? "; the exported file was removed." : ".");
     else
         std::printf("unfinished: no result within the time the demo waits.\n");
-    if (host.Violations()) std::printf("(the plug-in called the host off its main thread %d time(s))\n", host.Violations());
+    if (host.Violations())
+        std::printf("(the plug-in called the host off its main thread %d time(s))\n", host.Violations());
     return 0;
 }

@@ -1,4 +1,6 @@
 // The one-line JSON document that asks the host to export the garment.
+// Both texts are JSON-escaped (quote, backslash, control characters); the
+// include-avatar text is inserted without quotes, so true or false stay literals.
 // Pure logic: no Windows here.
 #pragma once
 

@@ -1,6 +1,6 @@
 #include "export/file_name.h"
 
-#include "plugin/utf8_scan.h"
+#include "base/utf8_scan.h"
 
 #include <array>
 #include <cctype>
@@ -9,8 +9,8 @@ namespace vx {
 namespace {
 
 bool Forbidden(unsigned char c) {
-    return c < 0x20 || c == '<' || c == '>' || c == ':' || c == '"' || c == '/' || c == '\\' || c == '|' ||
-           c == '?' || c == '*';
+    return c < 0x20 || c == '<' || c == '>' || c == ':' || c == '"' || c == '/' || c == '\\' || c == '|' || c == '?' ||
+           c == '*';
 }
 
 bool IEquals(std::string_view a, std::string_view b) {
@@ -28,8 +28,13 @@ bool IsDeviceName(std::string_view name) {
     static constexpr std::array<std::string_view, 4> plain = {"CON", "PRN", "AUX", "NUL"};
     for (auto d : plain)
         if (IEquals(stem, d)) return true;
-    if (stem.size() == 4 && stem[3] >= '1' && stem[3] <= '9')
-        return IEquals(stem.substr(0, 3), "COM") || IEquals(stem.substr(0, 3), "LPT");
+    if (stem.size() < 4 || !(IEquals(stem.substr(0, 3), "COM") || IEquals(stem.substr(0, 3), "LPT"))) return false;
+    const std::string_view digit = stem.substr(3);
+    // Windows counts the superscripts one, two and three (U+00B9, U+00B2, U+00B3) as digits here too.
+    static constexpr std::array<std::string_view, 3> superscripts = {"\xC2\xB9", "\xC2\xB2", "\xC2\xB3"};
+    if (digit.size() == 1) return digit[0] >= '1' && digit[0] <= '9';
+    for (auto s : superscripts)
+        if (digit == s) return true;
     return false;
 }
 

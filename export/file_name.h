@@ -9,9 +9,10 @@ namespace vx {
 
 // Characters Windows forbids in a file name (< > : " / \ | ? * and control
 // characters) and bytes that are not valid UTF-8 become "_"; a name that is
-// empty or a reserved device name (CON, PRN, AUX, NUL, COM1-9, LPT1-9, any
-// case, also followed by an extension) gets a leading "_". Anything else,
-// non-ASCII included, is kept byte for byte.
+// empty or a reserved device name (CON, PRN, AUX, NUL, COM1-9, LPT1-9, also with
+// superscript one, two or three for the digit, any case, also followed by an
+// extension) gets a leading "_". Anything else, non-ASCII included, is kept byte
+// for byte.
 std::string CleanFileName(std::string_view name);
 
 }  // namespace vx

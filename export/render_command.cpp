@@ -1,14 +1,17 @@
 #include "export/render_command.h"
 
+#include "base/guard.h"
+#include "base/notices.h"
+#include "base/path_append.h"
+#include "base/text.h"
+#include "export/export_claims.h"
 #include "export/export_request.h"
 #include "export/file_name.h"
-#include "handoff/import_job.h"
-#include "plugin/host_string.h"
-#include "plugin/module_objects.h"
+#include "hostapi/host_string.h"
+#include "hostapi/message_box.h"
 #include "settings/plugin_settings.h"
-#include "win/text.h"
 
-#include <array>
+#include <algorithm>
 #include <filesystem>
 #include <utility>
 
@@ -17,67 +20,36 @@ namespace {
 
 // What the command returns when the export succeeded but no worker could take the file.
 constexpr int32_t kWorkerNotStarted = 2;
-// The settings window's own words for a folder that cannot be used.
-constexpr const char* kNoFolderNotice = "Textures directory must be an exisiting directory";
+// What the command returns when a running job still owns the file it would export.
+constexpr int32_t kStillSending = 3;
 
-bool FolderExists(const std::string& folder) {
-    // A folder whose existence cannot be decided counts as missing, so the user is asked.
+// A relative folder is no folder: the host would write relative to its current
+// folder, and the job later remove that name wherever the current folder is then.
+// A folder whose existence cannot be decided counts as missing, so the user is asked.
+bool FolderUsable(const std::string& folder) {
+    if (!IsAbsoluteFolder(folder)) return false;
     std::error_code ec;
     return std::filesystem::exists(Utf8Path(folder), ec) && !ec;
 }
 
 // The file always lies directly in the folder: the name is one cleaned element.
+// "/" is the only separator, so the path goes into the JSON request without
+// escapes; the renderer and the removal get this same text.
 std::string ExportFilePath(const std::string& folder, const std::string& fileName) {
-    return PathToUtf8(Utf8Path(folder) / Utf8Path(fileName)) + ".fbx";
+    std::string path = folder;
+    std::replace(path.begin(), path.end(), '\\', '/');
+    if (path.back() != '/') path += '/';
+    return path + fileName + ".fbx";
 }
 
 void ShowNotice(const std::string& text) {
     int32_t answer = 0;
-    BwApiWndMessageBox(text.c_str(), 0, &answer);
+    BwApiWndMessageBox(text.c_str(), kMessageBoxNotice, &answer);
 }
 
 }  // namespace
 
-std::string ExportErrorText(int32_t code) {
-    static constexpr std::array<const char*, 27> texts = {
-        "API NOT SUPPORTED",  // -27
-        "NO SNAPSHOT AVAILABLE. THE AVATAR MUST BE DRESSED BEFORE THE GARMENT CAN BE TRANSFERED TO VANTRIX",
-        "USER ACTION ONLY",
-        "MATERIAL TYPE IS GROUP MATERIAL",
-        nullptr,  // -23 has no text of its own
-        "SET MATERIAL WRONG TYPE",
-        "DEPRECATED FUNCTION",
-        "INVALID IDENTIFIER",
-        "SHAPE INCOMPLETE",
-        "INVALID CONTEXT",
-        "WRONG POINT TYPE",
-        "OBJECT NOT FOUND",
-        "USER DATA KEY INVALID",
-        "POINT CREATION FAILED",
-        "RENAMING FAILED",
-        "SYMMETRY",
-        "SIZE MISMATCH",
-        "PARAMETER NOT FOUND",
-        "EDGE POINTS METHOD",
-        "OBJECT DELETION FAILED",
-        "OBJECT CREATION FAILED",
-        "GARMENT SIZE",
-        "GARMENT ID MISMATCH",
-        "INVALID GARMENT",
-        "PARAMS INVALID",
-        "INTERNAL ERROR",
-        "UNDEFINED",  // -1
-    };
-    const char* text = nullptr;
-    if (code >= -27 && code <= -1) text = texts[static_cast<size_t>(code + 27)];
-    return std::string("Export failed with error: ") + (text ? text : "UNKNOWN");
-}
-
-int32_t RunRenderCommand(std::string& currentGarmentName, BwApiGarment garment) {
-    return RunRenderCommand(currentGarmentName, garment, StartImportWorker);
-}
-
-int32_t RunRenderCommand(std::string& currentGarmentName, BwApiGarment garment, WorkerStarter startWorker) {
+int32_t RunRenderCommand(std::string& currentGarmentName, BwApiGarment garment, const ImportHandOff& handOff) {
     {
         HostString name;
         BwApiGarmentNameGet(garment, name.Handle());
@@ -87,24 +59,30 @@ int32_t RunRenderCommand(std::string& currentGarmentName, BwApiGarment garment, 
     const std::string defaultFolder = settings.GetDefaultTexturesDir();
     std::string folder = settings.GetTexturesDir();
 
-    if (!FolderExists(folder) && folder != defaultFolder) {
-        const std::string question = "The path " + folder + " is invalid so the path " +
-                                     settings.GetDefaultTexturesDir() + " will be used instead";
+    if (!FolderUsable(folder) && folder != defaultFolder) {
+        const std::string question = UseDefaultFolderQuestion(folder, settings.GetDefaultTexturesDir());
         int32_t answer = 0;
-        BwApiWndMessageBox(question.c_str(), 1, &answer);
-        if (answer == 2) return 1;
+        BwApiWndMessageBox(question.c_str(), kMessageBoxQuestion, &answer);
+        if (answer == kMessageBoxCancelled) return 1;
         folder = defaultFolder;
     }
 
-    // No folder at all would make the path relative: the host would write into
-    // whatever its current folder is, and the worker later remove that name there.
-    if (folder.empty()) {
-        ShowNotice(kNoFolderNotice);
+    // A missing default is the host's to report; an empty or relative one cannot be used.
+    if (!IsAbsoluteFolder(folder)) {
+        ShowNotice(kNoTexturesFolderNotice);
         return 1;
     }
 
     const std::string modelName = CleanFileName(currentGarmentName);
     const std::string filePath = ExportFilePath(folder, modelName);
+    // The job still running on this file may remove it at any moment, and its
+    // renderer may not have read it yet: exporting over it would lose both.
+    if (const std::optional<std::string> holder = ClaimExportFile(filePath, currentGarmentName)) {
+        ShowNotice(StillSendingNotice(*holder));
+        return kStillSending;
+    }
+    // Until a worker has taken the file, the claim is the command's to release.
+    ScopeExit claim([&filePath]() noexcept { ReleaseExportFile(filePath); });
     const std::string request = BuildExportRequest(filePath, settings.GetIncludeAvatar());
 
     const int32_t result = BwApiRenderExport3DObject(garment, request.c_str());
@@ -114,10 +92,10 @@ int32_t RunRenderCommand(std::string& currentGarmentName, BwApiGarment garment, 
     }
 
     // In place before the worker exists, so its failure request finds a handler.
-    BwApiUpdateSessionFunctionSet_v2(&TheImportErrorHandler);
+    BwApiUpdateSessionFunctionSet_v2(handOff.errorHandler);
     bool started = false;
     try {
-        started = startWorker(modelName, filePath);
+        started = handOff.startWorker(modelName, filePath);
     } catch (...) {
         started = false;
     }
@@ -125,9 +103,10 @@ int32_t RunRenderCommand(std::string& currentGarmentName, BwApiGarment garment, 
         // Nobody else will remove the file now.
         std::error_code ec;
         std::filesystem::remove(Utf8Path(filePath), ec);
-        ShowNotice("Import failed with error: COULD NOT START THE IMPORT");
+        ShowNotice(ImportFailedNotice(kWorkerNotStartedReason));
         return kWorkerNotStarted;
     }
+    claim.Dismiss();
     return 0;
 }
 

@@ -11,12 +11,17 @@ namespace vx {
 // Starts a detached worker on the exported file; false when no thread could be started.
 using WorkerStarter = bool (*)(std::string modelName, std::string filePath);
 
-// 0 when exported and handed over; 1 when the user cancelled, or when there is no
-// folder at all to export into; else the host's export error.
-int32_t RunRenderCommand(std::string& currentGarmentName, BwApiGarment garment);
-int32_t RunRenderCommand(std::string& currentGarmentName, BwApiGarment garment, WorkerStarter startWorker);
+// Who takes the exported file over: the object the host is to call with a
+// worker's failure, registered before the worker exists, and the worker's start.
+struct ImportHandOff {
+    BwApiCallbackBase* errorHandler;
+    WorkerStarter startWorker;
+};
 
-// "Export failed with error: " and the code's text.
-std::string ExportErrorText(int32_t code);
+// 0 when exported and handed over; 1 when the user cancelled, or when there is no
+// absolute folder to export into; 2 when no worker could take the file; 3 when a
+// running job still owns the file (nothing exported); else the host's export error.
+// The worker that takes the file releases its claim (ReleaseExportFile) when done.
+int32_t RunRenderCommand(std::string& currentGarmentName, BwApiGarment garment, const ImportHandOff& handOff);
 
 }  // namespace vx

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "fuzz/check.h"
-#include "handoff/active_path.h"
+#include "lookup/active_path.h"
 
 namespace {
 
@@ -32,7 +32,8 @@ int ReferenceVersion(std::wstring_view path) {
             if (matches(path[i])) return i;
         return std::wstring_view::npos;
     };
-    const size_t letter = last([](wchar_t c) { return std::wstring_view(L"Vantrix").find(c) != std::wstring_view::npos; });
+    const size_t letter =
+        last([](wchar_t c) { return std::wstring_view(L"Vantrix").find(c) != std::wstring_view::npos; });
     if (letter == std::wstring_view::npos) return -1;
     size_t separator = last([](wchar_t c) { return c == L'/'; });
     if (separator == std::wstring_view::npos) separator = last([](wchar_t c) { return c == L'\\'; });

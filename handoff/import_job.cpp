@@ -1,13 +1,17 @@
 #include "handoff/import_job.h"
 
-#include "handoff/installation_info.h"
+#include "base/guard.h"
+#include "base/notices.h"
+#include "base/renderer_versions.h"
+#include "base/text.h"
+#include "base/unique_handle.h"
+#include "export/export_claims.h"
+#include "hostapi/deferred_request.h"
+#include "hostapi/message_box.h"
 #include "livelink/find_model.h"
 #include "livelink/vantrixlive_loader.h"
-#include "plugin/callbacks.h"
-#include "plugin/guard.h"
+#include "lookup/installation_info.h"
 #include "settings/plugin_settings.h"
-#include "win/text.h"
-#include "win/unique_handle.h"
 
 #include <windows.h>
 
@@ -15,11 +19,13 @@
 #include <filesystem>
 #include <memory>
 #include <new>
+#include <optional>
 
 namespace vx {
 namespace {
 
-constexpr size_t kMaxCommandLine = MAX_PATH;  // UTF-16 units, terminator included
+// What CreateProcessW takes: UTF-16 units, terminator included.
+constexpr size_t kMaxCommandLine = 32767;
 
 int64_t SteadyNowMs(void*) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -31,14 +37,14 @@ void SleepMs(void*, uint32_t ms) { ::Sleep(ms); }
 struct WorkerStart {
     std::string modelName;
     std::string filePath;
-    HMODULE self;  // this module's reference, held by the worker
+    UniqueModule self;  // this module's reference, handed to the worker
 };
 
 DWORD WINAPI WorkerMain(void* parameter) {
     HMODULE self;
     {
         std::unique_ptr<WorkerStart> start(static_cast<WorkerStart*>(parameter));
-        self = start->self;
+        self = start->self.release();
         RunImportJob(std::move(start->modelName), std::move(start->filePath));
     }
     // The last act: the host may have unloaded the plug-in meanwhile, and no
@@ -46,38 +52,55 @@ DWORD WINAPI WorkerMain(void* parameter) {
     ::FreeLibraryAndExitThread(self, 0);
 }
 
+// The end of every job, however it ended.
+void EndImportJob(const ImportJob& job) noexcept {
+    // Each step on its own, so that one failing skips none of the others.
+    try {
+        // A file still held open by the renderer stays, as does one already gone.
+        std::error_code ec;
+        std::filesystem::remove(Utf8Path(job.filePath), ec);
+    } catch (...) {}
+    // Only now may another render export to this path again.
+    ReleaseExportFile(job.filePath);
+    if (job.status == Success) return;
+    try {
+        const std::string text = FailureText(job);
+        const std::string identifier = PluginSettings::Instance().GetIdentifier();
+        BwApiUpdateSessionFunctionRequest_v2(identifier.c_str(), kDeferredShowNotice, text.c_str());
+    } catch (...) {}
+}
+
 }  // namespace
 
 ImportClock RealImportClock() { return {SteadyNowMs, SleepMs, nullptr}; }
 
 void RunImportJob(std::string modelName, std::string filePath) noexcept {
+    RunImportJob(std::move(modelName), std::move(filePath), RealImportClock());
+}
+
+void RunImportJob(std::string modelName, std::string filePath, const ImportClock& clock) noexcept {
+    ImportJob job{std::move(modelName), std::move(filePath), Success};
+    ScopeExit end([&job]() noexcept { EndImportJob(job); });
     try {
-        ImportJob job{std::move(modelName), std::move(filePath), Success};
-        WaitForImport(job);
-        // Whatever happened, the exported file is the job's to remove; a file
-        // still held open by the renderer stays, as does one already gone.
-        std::error_code ec;
-        std::filesystem::remove(Utf8Path(job.filePath), ec);
-        if (job.status != Success) {
-            const std::string text = FailureText(job);
-            const std::string identifier = PluginSettings::Instance().GetIdentifier();
-            BwApiUpdateSessionFunctionRequest_v2(identifier.c_str(), 1, text.c_str());
-        }
+        WaitForImport(job, clock);
     } catch (...) {
-        // An exception leaving a thread's body would end the host's process.
+        // Whatever broke, no poll confirmed the model. An exception leaving a
+        // thread's body would end the host's process.
+        if (job.status == Success) job.status = ImportFailed;
     }
 }
 
 void WaitForImport(ImportJob& job) { WaitForImport(job, RealImportClock()); }
 
 void WaitForImport(ImportJob& job, const ImportClock& clock) {
-    const std::wstring exe = InstallationInfo::Instance().GetBinName(kExeMinVersion, kExeMaxVersion);
-    if (exe.empty()) {
+    const auto [lowest, highest] = kExecutableVersions;
+    const std::optional<std::wstring> exe = InstallationInfo::Instance().GetBinName(lowest, highest);
+    if (!exe) {
         job.status = InstallationNotFound;
         return;
     }
-    const int32_t pid = LaunchRenderer(job, exe);
-    if (pid < 0) {
+    const std::optional<uint32_t> pid = LaunchRenderer(job, *exe);
+    if (!pid) {
         job.status = CreateProcessFailed;
         return;
     }
@@ -86,78 +109,83 @@ void WaitForImport(ImportJob& job, const ImportClock& clock) {
     bool confirmed = false;
     // The first poll comes at once; the pause follows every poll, the confirming one too.
     while (kImportBudgetSeconds > static_cast<double>(elapsed) && !confirmed) {
-        confirmed = IsModelLoaded(job, pid);
+        confirmed = IsModelLoaded(job, *pid);
         elapsed = (clock.nowMs(clock.context) - start) / 1000;
         clock.pauseMs(clock.context, kPollPauseMs);
     }
     if (!confirmed) job.status = ImportFailed;
 }
 
-int32_t LaunchRenderer(const ImportJob& job, const std::wstring& exe) {
+std::optional<uint32_t> LaunchRenderer(const ImportJob& job, const std::wstring& exe) {
     const std::wstring file = Utf8ToWide(job.filePath);
     // A quote inside either path would change what the command line names.
-    if (exe.find(L'"') != std::wstring::npos || file.find(L'"') != std::wstring::npos) return -1;
+    if (exe.find(L'"') != std::wstring::npos || file.find(L'"') != std::wstring::npos) return std::nullopt;
     std::wstring commandLine = L"\"" + exe + L"\" -import \"" + file + L"\"";
     // Refused rather than cut: a shortened line would name another file.
-    if (commandLine.size() + 1 > kMaxCommandLine) return -1;
+    if (commandLine.size() + 1 > kMaxCommandLine) return std::nullopt;
 
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
+    UniqueProcessInformation process;
     // No handles are inherited: the renderer takes its file by name, and any
     // inheritable handle the host has open (a file being written, say) would
     // otherwise stay open in the renderer for its whole life.
-    if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE,
-                          CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT, nullptr, nullptr, &startup, &process))
-        return -1;
-    UniqueHandleKernel processHandle(process.hProcess), threadHandle(process.hThread);
-    return static_cast<int32_t>(process.dwProcessId);
+    if (!::CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
+                          CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT, nullptr, nullptr, &startup, process.put()))
+        return std::nullopt;
+    // Nothing here waits for the renderer: both handles close on the way out.
+    return process.processId();
 }
 
-bool IsModelLoaded(const ImportJob& job, int32_t pid) {
-    // One lock over the whole poll: another job's connect must not fall between
-    // this job's connect and the reply it reads.
-    std::lock_guard lock(LiveLinkLock());
-    query_api* api = orv_get_query_api(kLiveLinkMinVersion, kLiveLinkMaxVersion);
-    if (!api || !connect(api, static_cast<int64_t>(pid))) return false;
-    return SceneHoldsModel(scene_xml(api), job.modelName, model_search_depth(8));
+bool IsModelLoaded(const ImportJob& job, uint32_t pid) {
+    std::optional<std::string> reply;
+    {
+        // One lock from the connect to the copy of the reply: another job's
+        // connect must not fall between this job's connect and the reply it
+        // reads. The parse runs on the copy, so no other job waits for it.
+        std::lock_guard lock(LiveLinkLock());
+        query_api* api = orv_get_query_api(kLiveLinkVersions.lowest, kLiveLinkVersions.highest);
+        if (!api || !connect(api, static_cast<int64_t>(pid))) return false;
+        reply = CopyReply(scene_xml(api));
+    }
+    return reply && ReplyHoldsModel(std::move(*reply), job.modelName, model_search_depth(kModelSearchVersion));
 }
 
 std::string FailureText(const ImportJob& job) {
-    const char* text = "UNKNOWN";
+    const char* reason = kUnknownReason;
     switch (job.status) {
-    case InstallationNotFound: text = "VANTRIX INSTALLATION NOT FOUND"; break;
-    case CreateProcessFailed: text = "CREATE VANTRIX PROCESS FAILED"; break;
-    case ImportFailed: text = "VANTRIX IMPORT FAILED"; break;
+    case InstallationNotFound: reason = kInstallationNotFoundReason; break;
+    case CreateProcessFailed: reason = kCreateProcessFailedReason; break;
+    case ImportFailed: reason = kImportFailedReason; break;
     default: break;
     }
-    return std::string("Import failed with error: ") + text;
+    return ImportFailedNotice(reason);
 }
 
 bool StartImportWorker(std::string modelName, std::string filePath) {
-    HMODULE self = nullptr;
+    // Taken here, on the host's thread, before the thread exists: the module
+    // cannot go away between the thread's start and its first instruction.
+    UniqueModule self;
     if (!::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
-                              reinterpret_cast<LPCWSTR>(reinterpret_cast<void*>(&WorkerMain)), &self))
+                              reinterpret_cast<LPCWSTR>(reinterpret_cast<void*>(&WorkerMain)), self.put()))
         return false;
-    auto* start = new (std::nothrow) WorkerStart{std::move(modelName), std::move(filePath), self};
-    HANDLE thread = start ? ::CreateThread(nullptr, kWorkerStackBytes, WorkerMain, start,
-                                           STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr)
-                          : nullptr;
-    if (!thread) {
-        delete start;
-        ::FreeLibrary(self);
-        return false;
+    std::unique_ptr<WorkerStart> start;
+    try {
+        start = std::make_unique<WorkerStart>(WorkerStart{std::move(modelName), std::move(filePath), std::move(self)});
+    } catch (const std::bad_alloc&) {
+        return false;  // the reference went back with the record's arguments
     }
-    ::CloseHandle(thread);  // detached: nothing waits for the worker
+    const UniqueHandleKernel thread(::CreateThread(nullptr, 0, WorkerMain, start.get(), 0, nullptr));
+    // Without a thread, the record and the module's reference are given back here.
+    if (!thread) return false;
+    start.release();  // the worker's now; closing the thread handle detaches it
     return true;
 }
 
 int32_t VStitcherImportErrorHandler::Invoke(BwApiGarment, int32_t, const char* data) {
-    return Guarded(1, [&]() -> int32_t {
-        int32_t answer = 0;
-        BwApiWndMessageBox(data ? data : "", 0, &answer);
-        return 1;
-    });
+    int32_t answer = 0;
+    BwApiWndMessageBox(data ? data : "", kMessageBoxNotice, &answer);
+    return 1;
 }
 
 }  // namespace vx

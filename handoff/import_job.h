@@ -3,7 +3,10 @@
 // failures to the host.
 #pragma once
 
+#include "hostapi/callback_object.h"
+
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace vx {
@@ -31,22 +34,31 @@ ImportClock RealImportClock();
 
 inline constexpr double kImportBudgetSeconds = 20.0;
 inline constexpr uint32_t kPollPauseMs = 1000;
-inline constexpr int kExeMinVersion = 8, kExeMaxVersion = 20;
-inline constexpr int kLiveLinkMinVersion = 8, kLiveLinkMaxVersion = 9;
-// Reserved, not committed: room to parse large scene replies on the worker itself.
-inline constexpr size_t kWorkerStackBytes = 64 * 1024 * 1024;
 
-// The worker's body. Never throws.
+// The worker's body. Never throws. However the job ends, it removes the file,
+// releases the file's claim (ReleaseExportFile) and, unless the model arrived,
+// requests the failure notice.
 void RunImportJob(std::string modelName, std::string filePath) noexcept;
+void RunImportJob(std::string modelName, std::string filePath, const ImportClock& clock) noexcept;
 void WaitForImport(ImportJob& job, const ImportClock& clock);
 void WaitForImport(ImportJob& job);
-// The new process's id, or -1 (also for a command line over 259 UTF-16 units).
-int32_t LaunchRenderer(const ImportJob& job, const std::wstring& exe);
-bool IsModelLoaded(const ImportJob& job, int32_t pid);
+// The new process's id; nothing when it was not started (also for a command
+// line over 32,766 UTF-16 units).
+std::optional<uint32_t> LaunchRenderer(const ImportJob& job, const std::wstring& exe);
+bool IsModelLoaded(const ImportJob& job, uint32_t pid);
 std::string FailureText(const ImportJob& job);
 
 // Starts RunImportJob on a detached thread that holds its own reference on this
 // module until its very last instruction; false when no thread could be started.
 bool StartImportWorker(std::string modelName, std::string filePath);
+
+// Shows, on the host's main thread, the failure a worker reported through a
+// deferred request: the data text in a notice. Always 1.
+class VStitcherImportErrorHandler {
+public:
+    BwApiCallbackBase callback{&CallbackTable<VStitcherImportErrorHandler, 1>::table};
+
+    int32_t Invoke(BwApiGarment garment, int32_t callbackId, const char* data);
+};
 
 }  // namespace vx

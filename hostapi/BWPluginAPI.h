@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #if defined(BWPLUGINAPI_BUILD)
 #define BWPLUGINAPI_FN __declspec(dllexport)
@@ -22,38 +23,35 @@ typedef struct {
     int32_t x, y, width, height;
 } BwApiWndRect;  // passed by value
 
-// Base of every object the host calls back. The table must match the Microsoft
-// C++ ABI the host is built with: slot 0 the destructor, slot 1 Invoke. MSVC
-// gives a virtual destructor one slot; the Itanium ABI used by MinGW gives it
-// two, which would move Invoke to slot 2. So under other compilers slot 0 is a
-// plain virtual placeholder and the destructor is not virtual. The host never
-// destroys these objects, so nothing deletes through this base.
-class BwApiCallbackBase {
-public:
-#if defined(_MSC_VER)
-    virtual ~BwApiCallbackBase() = default;
-#else
-    virtual void DestructorSlot() {}
-#endif
-    // Slot 1. Called by the host on its main thread.
-    virtual int32_t Invoke(BwApiGarment garment, int32_t callbackId, const char* data) = 0;
-
-#if !defined(_MSC_VER)
-protected:
-    ~BwApiCallbackBase() = default;
-#endif
-};
-
-// The host's view of a callback object: one pointer to a table of functions.
+// The host's view of a callback object: its first pointer-sized field points at
+// a table of two functions, laid out as the Microsoft C++ ABI the host is built
+// with lays out a class with a virtual destructor and one virtual Invoke. The
+// table is written out here rather than left to a compiler's virtual-function
+// layout (the Itanium ABI of MinGW would give a destructor two slots), so the
+// layout is the same under every compiler.
+struct BwApiCallbackBase;
 struct BwApiCallbackTable {
-    void* slot0;
-    int32_t (*invoke)(BwApiCallbackBase* self, BwApiGarment garment, int32_t callbackId,
-                      const char* data);
+    // Slot 0: the destructor. The host never destroys a callback object.
+    void (*destroy)(BwApiCallbackBase* self);
+    // Slot 1. Called by the host on its main thread.
+    int32_t (*invoke)(BwApiCallbackBase* self, BwApiGarment garment, int32_t callbackId, const char* data);
+};
+struct BwApiCallbackBase {
+    const BwApiCallbackTable* table;
 };
 
-static_assert(sizeof(BwApiCallbackBase) == sizeof(void*), "a callback object is one table pointer");
+static_assert(std::is_standard_layout_v<BwApiCallbackBase> && sizeof(BwApiCallbackBase) == sizeof(void*),
+              "a callback object begins with its table pointer and nothing else");
+static_assert(offsetof(BwApiCallbackTable, destroy) == 0 && offsetof(BwApiCallbackTable, invoke) == sizeof(void*),
+              "Invoke is slot 1 of the table");
 static_assert(sizeof(BwApiWndRect) == 16, "four 32-bit integers, passed by value");
 static_assert(sizeof(BwApiGarment) == 8 && sizeof(BwApiStringHandle) == 8, "x86-64 only");
+
+// The plug-in's one export, looked up by this undecorated name. The host calls
+// it once on its main thread after loading the module: 1 when the plug-in
+// registered itself, 0 when it refuses this host.
+using BwApiPluginInitFn = int32_t (*)(void);
+extern "C" int32_t BwApiPluginInit(void);
 
 extern "C" {
 
@@ -67,24 +65,25 @@ BWPLUGINAPI_FN int32_t BwApiHostApplicationGet(BwApiStringHandle out);
 // Main thread, during BwApiPluginInit.
 BWPLUGINAPI_FN int32_t BwApiIdentifierSet(const char* identifier);
 BWPLUGINAPI_FN int32_t BwApiPluginNameSet(const char* name);
+// Menu ids: hostapi/menu_ids.h.
 BWPLUGINAPI_FN int32_t BwApiMenuFunctionAdd(const char* label, BwApiCallbackBase* callback, int32_t id);
 BWPLUGINAPI_FN int32_t BwApiMenuFunctionReloadAdd(void);
 // Main thread.
 BWPLUGINAPI_FN int32_t BwApiGarmentNameGet(BwApiGarment garment, BwApiStringHandle out);
 // Main thread; blocks until the file is written. 0 = success, else an error code.
 BWPLUGINAPI_FN int32_t BwApiRenderExport3DObject(BwApiGarment garment, const char* request);
-// Main thread; modal. Type 0 a notice, type 1 a question that writes 2 when cancelled.
+// Main thread; modal. Its types and answers: hostapi/message_box.h.
 BWPLUGINAPI_FN int32_t BwApiWndMessageBox(const char* text, int32_t type, int32_t* answer);
 // Main thread: the object the host calls later for deferred requests.
 BWPLUGINAPI_FN int32_t BwApiUpdateSessionFunctionSet_v2(BwApiCallbackBase* callback);
 // Any thread: the host later calls the deferred-call object's Invoke with data on its main thread.
-BWPLUGINAPI_FN int32_t BwApiUpdateSessionFunctionRequest_v2(const char* identifier, int32_t kind,
-                                                           const char* data);
-// Main thread: HTML windows. Event kind 2 carries the page's message; kind 4 asks for the page's data.
-BWPLUGINAPI_FN int32_t BwApiWndHTMLCreateUrl(const char* url, const char* title, const char* options,
-                                             BwApiWndRect rect, BwApiWindow* window);
-BWPLUGINAPI_FN int32_t BwApiWndHTMLEventRegister(BwApiWindow window, int32_t eventKind,
-                                                 BwApiCallbackBase* callback, int32_t callbackId);
+// Its kinds: hostapi/deferred_request.h.
+BWPLUGINAPI_FN int32_t BwApiUpdateSessionFunctionRequest_v2(const char* identifier, int32_t kind, const char* data);
+// Main thread: HTML windows. Their event kinds: hostapi/html_window.h.
+BWPLUGINAPI_FN int32_t BwApiWndHTMLCreateUrl(const char* url, const char* title, const char* options, BwApiWndRect rect,
+                                             BwApiWindow* window);
+BWPLUGINAPI_FN int32_t BwApiWndHTMLEventRegister(BwApiWindow window, int32_t eventKind, BwApiCallbackBase* callback,
+                                                 int32_t callbackId);
 BWPLUGINAPI_FN int32_t BwApiWndHTMLMessageSend(BwApiWindow window, const char* text);
 BWPLUGINAPI_FN int32_t BwApiWndHTMLClose(BwApiWindow window);
 

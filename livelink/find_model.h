@@ -1,36 +1,32 @@
 // Searching the renderer's scene reply for a model by name. Pure logic.
 #pragma once
 
-#include <string>
-#include <string_view>
+#include <pugixml.hpp>
 
-class TiXmlElement;
+#include <optional>
+#include <string>
 
 namespace vx {
 
 // The first element in document order (depth first) whose "name" is exactly
 // `name`, looking at `element` and at most depth-1 levels below it. A subtree
-// whose "modelset" attribute is anything but "active" is skipped whole.
-const TiXmlElement* find_model(const TiXmlElement* element, const std::string& name, int depth);
+// whose "modelset" attribute is anything but "active" is skipped whole. A null
+// node when none matches.
+pugi::xml_node find_model(pugi::xml_node element, const std::string& name, int depth);
 
 // How deep the renderer of that major version nests its models.
 int model_search_depth(int rendererMajorVersion);
 
-// The reply as it is parsed: bytes that are not valid UTF-8 become "?" (no name
-// we look for holds them), so that no multi-byte lead can hide the markup after
-// it, and NUL padding follows the end, which the parser may step past inside a
-// truncated sequence.
-std::string SanitizedReply(std::string_view reply);
+// A copy of the reply to parse later, taken while the library's text is still
+// valid; nullopt for no reply, or one longer than kMaxXmlBytes, which counts as
+// not arrived.
+std::optional<std::string> CopyReply(const char* sceneXml);
 
-// Whether `xml` nests at most `maxDepth` elements, by a plain count of start and
-// end tags that takes quoted values and self-closing tags into account.
-bool XmlNestingWithin(std::string_view xml, int maxDepth);
+// Whether the copied reply holds the model within the search depth. What
+// parsed before an error is searched too.
+bool ReplyHoldsModel(std::string reply, const std::string& name, int depth);
 
-// Whether the reply text holds the model within the search depth. The parser
-// recurses once per nesting level, so a hostile reply could exhaust any fixed
-// stack: the parse runs on a thread of its own whose stack fits as many levels
-// as the reply has tags. Replies nested deeper than any renderer nests count as
-// not arrived, since their parse time grows with the square of the nesting.
+// Both of the above at once.
 bool SceneHoldsModel(const char* sceneXml, const std::string& name, int depth);
 
 }  // namespace vx

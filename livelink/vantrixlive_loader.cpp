@@ -1,26 +1,29 @@
 #include "livelink/vantrixlive_loader.h"
 
-#include "handoff/installation_info.h"
+#include "base/path_append.h"
+#include "livelink/live_link_tables.h"
 #include "log/log.h"
+#include "lookup/installation_info.h"
 
 #include <filesystem>
+#include <memory>
+#include <optional>
 
 namespace vx {
 namespace {
 
-using GetQueryApiFn = void* (*)(void* self);
-using ConnectFn = uint8_t (*)(void* self, int64_t pid);
-using SceneXmlFn = const char* (*)(void* self);
-using InitializeFn = void* (*)();
-
-// Entry `position` of the table that the library object's first field points to.
-template <typename Fn>
-Fn Operation(const void* object, int position) {
-    auto* const* table = *static_cast<void* const* const*>(object);
-    return reinterpret_cast<Fn>(table[position]);
+// The tables that the library's objects point to first.
+const LiveLinkQueryTable& QueryOperations(const query_api* api) {
+    return *reinterpret_cast<const LiveLinkQueryObject*>(api)->table;
+}
+const LiveLinkLiveTable& LiveOperations(const void* live) {
+    return *static_cast<const LiveLinkLiveObject*>(live)->table;
 }
 
-vantrix_live_loader* g_loader = nullptr;  // guarded by LiveLinkLock()
+// Guarded by LiveLinkLock(). Owned from the moment it is published and never
+// destroyed: the library stays loaded for the life of the process, and a
+// destructor at unload would free it under the loader lock.
+vantrix_live_loader* g_loader = nullptr;
 
 // The trace line shows each UTF-16 unit narrowed to its low byte.
 std::string Narrowed(const std::wstring& text) {
@@ -33,16 +36,17 @@ std::string Narrowed(const std::wstring& text) {
 // Only by full path, and its own dependencies only from its folder and the
 // system's: never from the current directory, which any folder the host was
 // started from could fill.
-HMODULE LoadFromFolder(const std::wstring& path) {
-    if (!std::filesystem::path(path).is_absolute()) return nullptr;
-    return ::LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
+UniqueModule LoadFromFolder(const std::wstring& path) {
+    if (!std::filesystem::path(path).is_absolute()) return {};
+    return UniqueModule(
+        ::LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS));
 }
 
 }  // namespace
 
-bool connect(query_api* api, int64_t pid) { return Operation<ConnectFn>(api, 1)(api, pid) != 0; }
+bool connect(query_api* api, int64_t pid) { return QueryOperations(api).connect(api, pid) != 0; }
 
-const char* scene_xml(query_api* api) { return Operation<SceneXmlFn>(api, 6)(api); }
+const char* scene_xml(query_api* api) { return QueryOperations(api).scene_xml(api); }
 
 std::recursive_mutex& LiveLinkLock() {
     static std::recursive_mutex lock;
@@ -54,14 +58,14 @@ std::wstring LiveLinkBaseName(int rendererMajorVersion) {
 }
 
 bool vantrix_live_loader::load(int low, int high) {
-    int version = -1;
-    const std::wstring folder = InstallationInfo::Instance().GetBinFolder(version, low, high);
-    if (folder.empty()) return false;
-    const std::wstring stem = JoinPath(folder, LiveLinkBaseName(version));
+    const std::optional<InstalledBinFolder> found = InstallationInfo::Instance().GetBinFolder(low, high);
+    if (!found || !found->folder) return false;
+    const std::wstring& folder = *found->folder;
+    const std::wstring stem = JoinPath(folder, LiveLinkBaseName(found->version));
 
     FILE_LOG(logDEBUG4) << Narrowed(folder);
     for (const wchar_t* suffix : {L"32.so", L"64.so"}) {
-        library.reset(LoadFromFolder(stem + suffix));
+        library = LoadFromFolder(stem + suffix);
         if (library) break;
     }
     FILE_LOG(logDEBUG4) << "initialize shared handle: " << static_cast<void*>(library.get());
@@ -69,27 +73,34 @@ bool vantrix_live_loader::load(int low, int high) {
         FILE_LOG(logWARNING) << "NO shared handle";
         return false;
     }
-    if (auto init = reinterpret_cast<InitializeFn>(
-            reinterpret_cast<void*>(::GetProcAddress(library.get(), "vantrix_live_initialize"))))
-        live = init();
+    if (auto init = reinterpret_cast<LiveLinkInitializeFn>(
+            reinterpret_cast<void*>(::GetProcAddress(library.get(), "vantrix_live_initialize")))) {
+        // Its exception ends here, while the library is still loaded: the object
+        // and the code that destroys it are the library's, and a failed load
+        // unloads it before any caller's handler would finish with them.
+        try {
+            live = init();
+        } catch (...) {
+            FILE_LOG(logWARNING) << "initialize threw";
+        }
+    }
     FILE_LOG(logDEBUG4) << "Vantrix live: " << live;
     return live != nullptr;
 }
 
 query_api* vantrix_live_loader::query_api() const {
     if (!live) return nullptr;
-    return static_cast<vx::query_api*>(Operation<GetQueryApiFn>(live, 2)(live));
+    return static_cast<vx::query_api*>(LiveOperations(live).get_query_api(live));
 }
 
 query_api* orv_get_query_api(int low, int high) {
     std::lock_guard lock(LiveLinkLock());
     FILE_LOG(logDEBUG4) << "orv_get_query_api -> vantrix_live_loader: " << static_cast<void*>(g_loader);
     if (!g_loader) {
-        g_loader = new vantrix_live_loader;
-        if (!g_loader->load(low, high)) {
-            delete g_loader;  // unloads the library again; the next call starts afresh
-            g_loader = nullptr;
-        }
+        // Published only once it loaded: a load that fails leaves nothing behind,
+        // its library unloaded again, and the next call starts afresh.
+        auto loader = std::make_unique<vantrix_live_loader>();
+        if (loader->load(low, high)) g_loader = loader.release();
     }
     return g_loader ? g_loader->query_api() : nullptr;
 }

@@ -2,7 +2,7 @@
 // renderer's binary folder and kept loaded for the life of the process.
 #pragma once
 
-#include "win/unique_handle.h"
+#include "base/unique_handle.h"
 
 #include <windows.h>
 
@@ -12,12 +12,13 @@
 
 namespace vx {
 
-// The library's query object; its first field points to its table of operations.
+// The library's query object; its first field points to its table of operations
+// (livelink/live_link_tables.h).
 struct query_api;
 
-// Position 1 of the query object: connects to the renderer process; true when connected.
+// The query object's connect: connects to the renderer process; true when connected.
 bool connect(query_api* api, int64_t pid);
-// Position 6: the models of the renderer connected last, owned by the library; may be null.
+// Its scene_xml: the models of the renderer connected last, owned by the library; may be null.
 const char* scene_xml(query_api* api);
 
 class vantrix_live_loader {
@@ -25,6 +26,7 @@ public:
     // Destroying the record unloads its library, if one was loaded.
 
     // Loads the library of the installation found for [low, high] and creates its live object.
+    // An initialise that throws counts as failed; its exception never leaves.
     bool load(int low, int high);
     // Asked afresh at every call; null without a live object.
     vx::query_api* query_api() const;

@@ -1,7 +1,10 @@
 #include "log/log.h"
 
-#include "handoff/installation_info.h"
+#include "base/path_append.h"
+#include "base/renderer_versions.h"
+#include "base/unique_handle.h"
 #include "log/log_sink.h"
+#include "lookup/installation_info.h"
 
 #include <windows.h>
 
@@ -21,17 +24,17 @@ std::string NowTime() {
 }
 
 std::uint64_t FileSize(const std::wstring& path) {
-    const HANDLE h = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return 0;
+    const UniqueFileHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return 0;
     LARGE_INTEGER size{};
-    const BOOL ok = ::GetFileSizeEx(h, &size);
-    ::CloseHandle(h);
-    return ok ? static_cast<std::uint64_t>(size.QuadPart) : 0;
+    return ::GetFileSizeEx(file.get(), &size) ? static_cast<std::uint64_t>(size.QuadPart) : 0;
 }
 
-LogSink::~LogSink() {
-    if (FILE* f = file_.load()) std::fclose(f);
+LogSink::~LogSink() { Close(); }
+
+void LogSink::Close() {
+    if (FILE* f = file_.exchange(nullptr)) std::fclose(f);
 }
 
 FILE* LogSink::File() {
@@ -50,10 +53,13 @@ FILE* LogSink::File() {
 }
 
 FILE* LogSink::Open() const {
-    const std::wstring folder = folder_();
-    if (folder.empty()) return nullptr;
-    const std::wstring path = JoinPath(folder, L"sceneapi.log");
-    FILE* f = ::_wfopen(path.c_str(), LogOpenMode(FileSize(path)));
+    const std::optional<std::wstring> folder = folder_();
+    if (!folder || folder->empty()) return nullptr;
+    const std::wstring path = JoinPath(*folder, L"sceneapi.log");
+    // "N": not inherited, so no process started meanwhile (a renderer, say)
+    // keeps the log open for its whole life.
+    const std::wstring mode = std::wstring(LogOpenMode(FileSize(path))) + L"N";
+    FILE* f = ::_wfopen(path.c_str(), mode.c_str());
     if (!f) {
         const int error = errno;
         std::fputs("could not open log file:\n", stderr);
@@ -67,23 +73,39 @@ FILE* LogSink::Open() const {
 void LogSink::Write(const std::string& line) {
     FILE* f = File();
     if (!f) return;
-    std::fprintf(f, "%s", line.c_str());
+    // Its real length: a line may hold a NUL byte (a UTF-16 unit narrowed to
+    // its low byte, U+4E00 say), where a "%s" write would end. Only such a
+    // line takes fwrite, which is several times slower than fprintf when
+    // threads log at once.
+    if (line.find('\0') == std::string::npos)
+        std::fprintf(f, "%s", line.c_str());
+    else
+        std::fwrite(line.data(), 1, line.size(), f);
     std::fflush(f);
 }
 
 namespace {
 
 LogSink& ProcessLogSink() {
-    // Never destroyed: workers may still log while the module unloads, and
-    // the file is to stay open for the life of the process anyway.
-    static LogSink& sink =
-        *new LogSink([] { return InstallationInfo::Instance().GetResourceFolder(5, 20); });
+    // Never destroyed: at process exit the other threads were ended wherever
+    // they were, perhaps inside a write holding the stream's lock. A dynamic
+    // unload closes the file instead (CloseProcessLog).
+    static LogSink& sink = *new LogSink([] {
+        const auto [lowest, highest] = kLogFolderVersions;
+        return InstallationInfo::Instance().GetResourceFolder(lowest, highest);
+    });
     return sink;
 }
 
 }  // namespace
 
 FILE* Output2FILE::File() { return ProcessLogSink().File(); }
+
+void CloseProcessLog() noexcept {
+    try {
+        ProcessLogSink().Close();
+    } catch (...) {}
+}
 
 void Output2FILE::Write(const std::string& text) { ProcessLogSink().Write(text); }
 

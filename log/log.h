@@ -32,6 +32,10 @@ public:
     static void Write(const std::string& text);
 };
 
+// Closes the process's log file. Only when the module is unloaded by
+// FreeLibrary: then no worker is left, as each holds a reference on the module.
+void CloseProcessLog() noexcept;
+
 template <typename OutputPolicy>
 class Log {
 public:
@@ -56,8 +60,7 @@ Log<OutputPolicy>::~Log() {
     try {
         os << std::endl;
         OutputPolicy::Write(os.str());
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 template <typename OutputPolicy>
@@ -80,8 +83,8 @@ public:
 }  // namespace vx
 
 // The chain of if/else (no bare if) keeps a following "else" of the caller's bound to the caller's "if".
-#define FILE_LOG(level)                                   \
-    if ((level) > ::vx::FILELog::Threshold()) {           \
-    } else if (!::vx::Output2FILE::File()) {              \
-    } else                                                \
+#define FILE_LOG(level)                         \
+    if ((level) > ::vx::FILELog::Threshold()) { \
+    } else if (!::vx::Output2FILE::File()) {    \
+    } else                                      \
         ::vx::FILELog().Start((level), __FILE__, __LINE__)

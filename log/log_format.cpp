@@ -29,12 +29,6 @@ std::string FormatLinePrefix(std::string_view sourceFile, int line, std::string_
     return prefix;
 }
 
-std::wstring JoinPath(std::wstring folder, std::wstring name) {
-    folder += L'\\';
-    folder += name;
-    return folder;
-}
-
 const wchar_t* LogOpenMode(std::uint64_t size) { return size < kLogRestartSize ? L"a" : L"w"; }
 
 }  // namespace vx

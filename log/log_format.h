@@ -28,9 +28,6 @@ std::string_view SourceFileName(std::string_view path);
 // "file:line - time LEVEL:  ", after which the message follows.
 std::string FormatLinePrefix(std::string_view sourceFile, int line, std::string_view time, LogLevel level);
 
-// folder + "\" + name; the backslash goes in even when folder ends with one.
-std::wstring JoinPath(std::wstring folder, std::wstring name);
-
 // A log this large or larger is emptied when the process first opens it.
 constexpr std::uint64_t kLogRestartSize = 20971520;  // 20 MiB
 // The stdio mode for opening a log that currently has `size` bytes.

@@ -6,14 +6,15 @@
 #include <cstdio>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace vx {
 
 class LogSink {
 public:
-    // Asked for the log's folder at every attempt to open; empty means none.
-    using FolderProvider = std::function<std::wstring()>;
+    // Asked for the log's folder at every attempt to open; nothing, or an empty text, means none.
+    using FolderProvider = std::function<std::optional<std::wstring>()>;
 
     explicit LogSink(FolderProvider folder) : folder_(std::move(folder)) {}
     ~LogSink();
@@ -23,8 +24,11 @@ public:
     // The open file, opening "sceneapi.log" in the folder first if needed. Once
     // open it stays open; after a failure the next call tries again.
     FILE* File();
-    // One formatted write of the whole line, then a flush.
+    // One write of the whole line, at its full length, then a flush.
     void Write(const std::string& line);
+    // Closes the file; the next statement would open it afresh. Only for when
+    // no statement can run any more.
+    void Close();
 
 private:
     FILE* Open() const;

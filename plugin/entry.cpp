@@ -1,9 +1,20 @@
 // The plug-in's one export. The host calls it once after loading the module.
+#include "base/guard.h"
 #include "hostapi/BWPluginAPI.h"
-#include "plugin/guard.h"
+#include "log/log.h"
 #include "plugin/host_gate.h"
 #include "plugin/module_objects.h"
 #include "settings/plugin_settings.h"
+
+#include <windows.h>
+
+// A null reserved pointer: FreeLibrary took the last reference, so no worker is
+// left (each holds one) and the log file can be closed. Non-null: the process is
+// ending and its other threads were stopped wherever they were; touch nothing.
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
+    if (reason == DLL_PROCESS_DETACH && reserved == nullptr) vx::CloseProcessLog();
+    return TRUE;
+}
 
 extern "C" __declspec(dllexport) int32_t BwApiPluginInit(void) {
     using namespace vx;
@@ -12,8 +23,8 @@ extern "C" __declspec(dllexport) int32_t BwApiPluginInit(void) {
         if (!IsHostVersionSupported()) return 0;
         BwApiIdentifierSet(PluginSettings::Instance().GetIdentifier().c_str());
         BwApiPluginNameSet("Vantrix");
-        BwApiMenuFunctionAdd("Render to Vantrix", &TheMenu, 0);
-        BwApiMenuFunctionAdd("Settings", &TheMenu, 1);
+        BwApiMenuFunctionAdd("Render to Vantrix", &TheMenu.callback, kRenderMenuId);
+        BwApiMenuFunctionAdd("Settings", &TheMenu.callback, kSettingsMenuId);
         BwApiMenuFunctionReloadAdd();
         return 1;
     });

@@ -1,8 +1,8 @@
 #include "plugin/host_gate.h"
 
-#include "plugin/host_string.h"
+#include "base/target_generation.h"
+#include "hostapi/host_string.h"
 #include "plugin/host_version.h"
-#include "plugin/target_generation.h"
 
 namespace vx {
 

@@ -1,6 +1,7 @@
 #include "plugin/host_version.h"
 
 #include <bit>
+#include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -11,6 +12,12 @@ namespace vx {
 namespace {
 
 constexpr float kNoVersion = 8.0f;
+
+// The bounds, to the bit, as the gate has always had them: a host that reports
+// 9.1 reads as this same float and is let in.
+static_assert(std::bit_cast<uint32_t>(FLT_MIN) == 0x00800000u);
+static_assert(std::bit_cast<uint32_t>(9.1f) == 0x4111999Au);
+static_assert(std::bit_cast<uint32_t>(FLT_MAX) == 0x7F7FFFFFu);
 
 bool IsCSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
@@ -46,9 +53,7 @@ bool GenerationAccepts(std::string_view generation, float version) {
     struct Range {
         float lowest, highest;
     };
-    const Range range = generation == "8_0"
-                            ? Range{std::bit_cast<float>(uint32_t{0x00800000}), 8.0f}
-                            : Range{std::bit_cast<float>(uint32_t{0x4111999A}), std::bit_cast<float>(uint32_t{0x7F7FFFFF})};
+    const Range range = generation == "8_0" ? Range{FLT_MIN, 8.0f} : Range{9.1f, FLT_MAX};
     return range.lowest <= version && version <= range.highest;  // NaN fails both
 }
 

@@ -7,6 +7,5 @@ VStitcherMenu TheMenu;
 VStitcherImportErrorHandler TheImportErrorHandler;
 std::string CurrentGarmentName;
 VStitcherSettings TheSettingsWindow;
-const std::wstring MakerRegistryRoot = L"SOFTWARE\\Orvane\\";
 
 }  // namespace vx

@@ -2,7 +2,9 @@
 // pointers to the callback objects, so they must outlive every registration.
 #pragma once
 
-#include "plugin/callbacks.h"
+#include "handoff/import_job.h"
+#include "plugin/menu.h"
+#include "settings/settings_window.h"
 
 #include <string>
 
@@ -12,6 +14,5 @@ extern VStitcherMenu TheMenu;
 extern VStitcherImportErrorHandler TheImportErrorHandler;
 extern std::string CurrentGarmentName;  // the garment exported last; host thread only
 extern VStitcherSettings TheSettingsWindow;
-extern const std::wstring MakerRegistryRoot;  // L"SOFTWARE\\Orvane\\"
 
 }  // namespace vx

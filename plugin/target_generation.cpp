@@ -1,4 +1,4 @@
-#include "plugin/target_generation.h"
+#include "base/target_generation.h"
 
 namespace vx {
 

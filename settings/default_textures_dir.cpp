@@ -1,18 +1,16 @@
 #include "settings/default_textures_dir.h"
 
-#include "handoff/installation_info.h"
-#include "settings/path_append.h"
+#include "base/path_append.h"
+#include "base/renderer_versions.h"
+#include "base/xml_parse.h"
+#include "lookup/installation_info.h"
 #include "settings/textures_default.h"
-
-#include <tinyxml.h>
 
 #include <cstdio>
 #include <memory>
 
 namespace vx {
 namespace {
-
-constexpr int kRendererVersion = 9;  // names the renderer's settings file, as it names the settings key
 
 struct FileCloser {
     void operator()(FILE* f) const noexcept { std::fclose(f); }
@@ -26,18 +24,26 @@ std::string DefaultTexturesDirIn(const std::wstring& resourceFolder) {
     if (resourceFolder.empty()) return {};
     const std::wstring path =
         AppendPathComponent(resourceFolder, L"VX") + std::to_wstring(kRendererVersion) + L"Settings.xml";
-    // TinyXML's own file opening takes a narrow path in the ANSI code page and
-    // would misread any other folder name; it gets the opened file instead.
+    // Opened by its wide name, so that any folder name reads.
     const std::unique_ptr<FILE, FileCloser> file(::_wfopen(path.c_str(), L"rb"));
     if (!file) return {};
-    TiXmlDocument document;
-    document.LoadFile(file.get());
-    return TexturesDirFromRendererSettings(document);
+    // Read up to one byte past the cap: enough to know the file is too long to parse.
+    std::string xml;
+    char chunk[16 * 1024];
+    while (xml.size() <= kMaxXmlBytes) {
+        const size_t got = std::fread(chunk, 1, sizeof chunk, file.get());
+        xml.append(chunk, got);
+        if (got < sizeof chunk) break;
+    }
+    if (std::ferror(file.get()) || xml.size() > kMaxXmlBytes) return {};
+    return TexturesDirFromRendererSettings(std::move(xml));
 }
 
 std::string FindDefaultTexturesDir() {
     try {
-        return DefaultTexturesDirIn(InstallationInfo::Instance().GetResourceFolder(6, 20));
+        const auto [lowest, highest] = kDefaultTexturesVersions;
+        return DefaultTexturesDirIn(
+            InstallationInfo::Instance().GetResourceFolder(lowest, highest).value_or(std::wstring()));
     } catch (...) {
         return {};
     }

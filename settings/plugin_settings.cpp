@@ -1,13 +1,14 @@
 #include "settings/plugin_settings.h"
 
+#include "base/registry_root.h"
+#include "base/renderer_versions.h"
+#include "base/text.h"
+#include "base/unique_handle.h"
 #include "settings/default_textures_dir.h"
-#include "win/text.h"
-#include "win/unique_handle.h"
 
 namespace vx {
 namespace {
 
-constexpr int kRendererVersion = 9;  // the renderer generation this plug-in is built for
 constexpr DWORD kReadCapacityBytes = 4096;
 
 }  // namespace
@@ -16,7 +17,8 @@ PluginSettings::PluginSettings(std::string defaultTexturesDir)
     : defaultTexturesDir_(std::move(defaultTexturesDir)),
       identifier_("com.orvane.vantrix"),
       includeAvatarKey_("IncludeAvatar"),
-      registryPath_("SOFTWARE\\Orvane\\Vantrix " + std::to_string(kRendererVersion) + "\\Plugins\\VStitcher"),
+      registryPath_(WideToUtf8(MakerRegistryRoot + VersionKeyPrefix) + std::to_string(kRendererVersion) +
+                    "\\Plugins\\VStitcher"),
       texturesDirKey_("TexturesDir") {}
 
 PluginSettings& PluginSettings::Instance() {
@@ -24,28 +26,33 @@ PluginSettings& PluginSettings::Instance() {
     return settings;
 }
 
-std::string PluginSettings::GetIncludeAvatar() const {
-    std::string value = ReadRegistryValue(includeAvatarKey_);
-    return value.empty() ? std::string("false") : value;
+namespace {
+
+// An empty stored value counts as none stored.
+std::string StoredOr(std::optional<std::string> value, const std::string& fallback) {
+    return value && !value->empty() ? std::move(*value) : fallback;
 }
+
+}  // namespace
+
+std::string PluginSettings::GetIncludeAvatar() const { return StoredOr(ReadRegistryValue(includeAvatarKey_), "false"); }
 
 std::string PluginSettings::GetTexturesDir() const {
-    std::string value = ReadRegistryValue(texturesDirKey_);
-    return value.empty() ? defaultTexturesDir_ : value;
+    return StoredOr(ReadRegistryValue(texturesDirKey_), defaultTexturesDir_);
 }
 
-std::string PluginSettings::ReadRegistryValue(const std::string& name) const {
+std::optional<std::string> PluginSettings::ReadRegistryValue(const std::string& name) const {
     UniqueHKey root;
-    if (::RegOpenCurrentUser(KEY_READ, root.put()) != ERROR_SUCCESS) return {};
+    if (::RegOpenCurrentUser(KEY_READ, root.put()) != ERROR_SUCCESS) return std::nullopt;
     const std::wstring subkey = Utf8ToWide(registryPath_);
     const std::wstring value = Utf8ToWide(name);
     wchar_t buffer[kReadCapacityBytes / sizeof(wchar_t)] = {};
     DWORD size = kReadCapacityBytes;
     // RRF_NOEXPAND keeps a REG_EXPAND_SZ from being expanded and passed off as REG_SZ.
-    const LSTATUS status = ::RegGetValueW(root.get(), subkey.c_str(), value.c_str(), RRF_RT_REG_SZ | RRF_NOEXPAND,
-                                          nullptr, buffer, &size);
+    const LSTATUS status =
+        ::RegGetValueW(root.get(), subkey.c_str(), value.c_str(), RRF_RT_REG_SZ | RRF_NOEXPAND, nullptr, buffer, &size);
     root.reset();
-    if (status != ERROR_SUCCESS) return {};
+    if (status != ERROR_SUCCESS) return std::nullopt;
     buffer[std::size(buffer) - 1] = L'\0';
     return WideToUtf8(buffer);
 }

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
 
 namespace vx {
@@ -26,8 +27,8 @@ public:
     // The stored folder, or the default textures folder.
     std::string GetTexturesDir() const;
 
-    // The REG_SZ value below the settings key, or empty text when absent or unreadable.
-    std::string ReadRegistryValue(const std::string& name) const;
+    // The REG_SZ value below the settings key; nothing when absent or unreadable.
+    std::optional<std::string> ReadRegistryValue(const std::string& name) const;
     static void WriteRegistryValue(HKEY key, const std::string& name, const std::string& text);
     void SaveSettings(const std::string& includeAvatar, const std::string& texturesDir) const;
 

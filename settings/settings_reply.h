@@ -1,6 +1,7 @@
-// The page's reply "include-avatar:folder", split at the first colon. Pure logic.
+// The texts the settings page and the plug-in exchange. Pure logic.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,7 +12,22 @@ struct SettingsReply {
     std::string folder;
 };
 
+// The page's reply "include-avatar:folder", split at the first colon.
 // Without a colon, both parts are the whole text.
 SettingsReply SplitSettingsReply(std::string_view reply);
+
+// The page asks for the folder picker with this prefix and the folder in its
+// field; the plug-in answers with the same prefix and the chosen folder, or
+// the bare prefix when nothing was chosen. A settings reply always starts
+// "true:" or "false:" (or is empty), so no reply a page has ever sent reads
+// as a request; and as no Windows path holds "|", a plug-in that predates the
+// request refuses it as a folder instead of storing it.
+inline constexpr std::string_view kBrowsePrefix = "browse:|";
+
+// The folder a browse request carries (possibly empty), or nullopt when the
+// reply is not a browse request.
+std::optional<std::string> BrowseRequestFolder(std::string_view reply);
+// The message that hands the page a chosen folder; an empty folder means none.
+std::string BrowseAnswer(std::string_view folder);
 
 }  // namespace vx

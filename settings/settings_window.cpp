@@ -1,12 +1,15 @@
 #include "settings/settings_window.h"
 
-#include "plugin/callbacks.h"
-#include "plugin/guard.h"
-#include "plugin/module_objects.h"
+#include "base/notices.h"
+#include "base/path_append.h"
+#include "base/text.h"
+#include "hostapi/html_window.h"
+#include "hostapi/message_box.h"
+#include "settings/folder_picker.h"
 #include "settings/plugin_settings.h"
 #include "settings/settings_reply.h"
-#include "win/text.h"
 
+#include <algorithm>
 #include <climits>
 #include <filesystem>
 #include <string>
@@ -15,14 +18,16 @@
 namespace vx {
 namespace {
 
-// Event kinds of the host's HTML window and the callback ids we register them under.
-constexpr int32_t kPageReadyEvent = 4;
-constexpr int32_t kPageReplyEvent = 2;
+// The callback ids we register the window's events under.
 constexpr int32_t kSendSettingsId = 0;
 constexpr int32_t kHandleReplyId = 1;
 
 // A host that cannot open the window may leave the id untouched; no real id is this.
 constexpr BwApiWindow kNoWindow = INT32_MIN;
+
+// The picker is modal, but its message loop may still deliver the page's
+// events: one picker at a time.
+bool PickerShown = false;
 
 bool IsExistingDirectory(const std::string& folder) {
     // Follows links; any error, not-found or other, reads as "not a directory".
@@ -39,50 +44,83 @@ int32_t SendSettings(BwApiWindow window) {
     return 0;
 }
 
+void CloseWindow(VStitcherSettings& self) {
+    BwApiWndHTMLClose(self.windowId);
+    self.windowOpen = false;
+}
+
 // 1 when the folder is refused and the page must try again, else 0.
-int32_t HandleReply(BwApiWindow window, const std::string& reply) {
+int32_t HandleReply(VStitcherSettings& self, const std::string& reply) {
     if (reply.empty()) {
-        BwApiWndHTMLClose(window);
+        CloseWindow(self);
         return 0;
     }
     const SettingsReply parts = SplitSettingsReply(reply);
     const PluginSettings& settings = PluginSettings::Instance();
-    // The default folder is accepted before it exists: the renderer creates it.
-    if (parts.folder != settings.GetDefaultTexturesDir() && !IsExistingDirectory(parts.folder)) {
+    // A relative folder would be resolved against whatever the host's current
+    // folder is at export time. The default folder is accepted before it
+    // exists: the renderer creates it.
+    const bool usable = IsAbsoluteFolder(parts.folder) &&
+                        (parts.folder == settings.GetDefaultTexturesDir() || IsExistingDirectory(parts.folder));
+    if (!usable) {
         int32_t answer = 0;
-        BwApiWndMessageBox("Textures directory must be an exisiting directory", 0, &answer);
+        BwApiWndMessageBox(kNoTexturesFolderNotice, kMessageBoxNotice, &answer);
+        // The page holds back its Save until it hears from us again.
+        SendSettings(self.windowId);
         return 1;
     }
     settings.SaveSettings(parts.includeAvatar, parts.folder);
-    BwApiWndHTMLClose(window);
+    CloseWindow(self);
+    return 0;
+}
+
+int32_t HandleBrowse(VStitcherSettings& self, const std::string& fieldFolder) {
+    if (PickerShown) return 0;
+    const BwApiWindow window = self.windowId;
+    // Only a folder that names one place on disk is a place to start from.
+    std::wstring start;
+    if (IsAbsoluteFolder(fieldFolder) && IsExistingDirectory(fieldFolder)) {
+        start = Utf8ToWide(fieldFolder);
+        std::replace(start.begin(), start.end(), L'/', L'\\');
+    }
+    PickerShown = true;
+    const std::optional<std::wstring> chosen = PickFolder(ActiveWindow(), start);
+    PickerShown = false;
+    // The page may have been saved, cancelled or replaced while the picker was up.
+    if (!self.windowOpen || self.windowId != window) return 0;
+    const std::string answer = BrowseAnswer(chosen ? WideToUtf8(*chosen) : std::string());
+    BwApiWndHTMLMessageSend(window, answer.c_str());
     return 0;
 }
 
 }  // namespace
 
-int32_t OpenSettingsWindow() {
+int32_t OpenSettingsWindow(VStitcherSettings& self) {
+    // One settings window at a time: its events all reach this one object,
+    // which could not tell an earlier window's replies from the new one's.
+    if (self.windowOpen) CloseWindow(self);
     BwApiWindow window = kNoWindow;
     BwApiWndHTMLCreateUrl("/settings.html", "Vantrix Settings",
                           R"({"allow_resize": false,"enable_maximize": false,"enable_minimize": false})",
                           BwApiWndRect{660, 80, 500, 200}, &window);
     if (window == kNoWindow) return 0;
-    TheSettingsWindow.windowId = window;
-    BwApiWndHTMLEventRegister(window, kPageReadyEvent, &TheSettingsWindow, kSendSettingsId);
-    BwApiWndHTMLEventRegister(window, kPageReplyEvent, &TheSettingsWindow, kHandleReplyId);
+    self.windowId = window;
+    self.windowOpen = true;
+    BwApiWndHTMLEventRegister(window, kHtmlEventPageReady, &self.callback, kSendSettingsId);
+    BwApiWndHTMLEventRegister(window, kHtmlEventPageMessage, &self.callback, kHandleReplyId);
     return 0;
 }
 
 int32_t VStitcherSettings::Invoke(BwApiGarment, int32_t callbackId, const char* data) {
-    return Guarded(1, [&]() -> int32_t {
-        switch (callbackId) {
-        case kSendSettingsId:
-            return SendSettings(windowId);
-        case kHandleReplyId:
-            return HandleReply(windowId, data ? std::string(data) : std::string());
-        default:
-            return 0;
-        }
-    });
+    switch (callbackId) {
+    case kSendSettingsId: return SendSettings(windowId);
+    case kHandleReplyId: {
+        const std::string text = data ? std::string(data) : std::string();
+        if (const auto start = BrowseRequestFolder(text)) return HandleBrowse(*this, *start);
+        return HandleReply(*this, text);
+    }
+    default: return 0;
+    }
 }
 
 }  // namespace vx

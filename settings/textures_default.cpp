@@ -1,32 +1,32 @@
 #include "settings/textures_default.h"
 
-#include "settings/path_append.h"
-
-#include <tinyxml.h>
+#include "base/path_append.h"
+#include "base/xml_parse.h"
 
 #include <algorithm>
 
 namespace vx {
 
-std::string TexturesDirFromRendererSettings(const TiXmlDocument& document) {
-    // TinyXML keeps what it parsed before an error, so a file cut short while
-    // the renderer wrote it could otherwise yield a cut-off folder.
-    if (document.Error()) return {};
-    const TiXmlElement* root = document.FirstChildElement();
-    if (!root) return {};
-    const TiXmlNode* folders = root->FirstChild("folders");
-    if (!folders) return {};
+std::string TexturesDirFromRendererSettings(std::string xml) {
+    pugi::xml_document document;
+    const bool whole = ParseXmlInPlace(xml, document);
+    const pugi::xml_node folders = document.document_element().child("folders");
     bool underResourceRoot = false;
-    const TiXmlElement* chosen = folders->FirstChildElement("textures_default");
+    pugi::xml_node chosen = folders.child("textures_default");
     if (!chosen) {
-        chosen = folders->FirstChildElement("resource_root_folder");
+        chosen = folders.child("resource_root_folder");
         underResourceRoot = true;
     }
     if (!chosen) return {};
-    const TiXmlNode* text = chosen->FirstChild();
-    if (!text) return {};
+    // What parsed before an error is read, but never a folder text that the
+    // error, or the end of a file cut short while the renderer wrote it, may
+    // have cut off.
+    if (!whole && !EndedBeforeParseStopped(chosen)) return {};
+    // Its text, and nothing else: an element in its place names no folder.
+    const pugi::xml_node text = chosen.first_child();
+    if (text.type() != pugi::node_pcdata && text.type() != pugi::node_cdata) return {};
 
-    std::string folder = text->ValueStr();
+    std::string folder = text.value();
     if (underResourceRoot) folder = AppendPathComponent(folder, "Textures");
     folder = AppendPathComponent(folder, "VStitcher");
     std::replace(folder.begin(), folder.end(), '\\', '/');

@@ -2,10 +2,13 @@
 // call, and acts as the host towards the plug-in. Like a plug-in validator it
 // flags any host call made off the host's main thread, except the one call that
 // the library allows from any thread.
+#include "base/text.h"
+#include "hostapi/message_box.h"
 #include "standins/host/standin_control.h"
-#include "win/text.h"
 
 #include <windows.h>
+
+#include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <condition_variable>
@@ -37,6 +40,15 @@ struct Registration {
     int32_t callbackId;
 };
 
+// What a message box answers when the script queued no answer: go ahead.
+constexpr int32_t kDefaultAnswer = 1;
+static_assert(kDefaultAnswer != vx::kMessageBoxCancelled);
+
+struct Deferred {
+    int32_t kind;
+    std::string data;
+};
+
 struct Host {
     std::mutex mutex;
     std::condition_variable deferredArrived;
@@ -55,7 +67,7 @@ struct Host {
     int32_t violations = 0;
     std::vector<std::pair<int32_t, BwApiCallbackBase*>> menus;
     BwApiCallbackBase* deferredCallback = nullptr;
-    std::deque<std::string> deferred;
+    std::deque<Deferred> deferred;
     std::vector<Registration> registrations;
     std::vector<std::pair<BwApiWindow, bool>> windows;  // id, open
 };
@@ -65,11 +77,7 @@ Host& TheHost() {
     return host;
 }
 
-std::string Pointer(const void* p) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "0x%llx", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(p)));
-    return buf;
-}
+using standin::PointerText;
 
 std::string Text(const char* s) { return s ? std::string(s) : std::string("(null)"); }
 
@@ -97,14 +105,14 @@ int32_t CallSlot1(BwApiCallbackBase* callback, BwApiGarment garment, int32_t id,
 }
 
 // The real host writes a binary FBX file to the request's "path".
+// Read as a strict host would: a request that is not conforming JSON, or has no
+// string "path", is refused.
 bool WriteExportFile(const std::string& request) {
-    const std::string key = "\"path\":\"";
-    const size_t at = request.find(key);
-    if (at == std::string::npos) return false;
-    const size_t begin = at + key.size();
-    const size_t end = request.find('"', begin);
-    if (end == std::string::npos) return false;
-    std::ofstream out(vx::Utf8Path(request.substr(begin, end - begin)), std::ios::binary | std::ios::trunc);
+    const auto doc = nlohmann::json::parse(request, nullptr, /*allow_exceptions=*/false);
+    if (!doc.is_object()) return false;
+    const auto path = doc.find("path");
+    if (path == doc.end() || !path->is_string()) return false;
+    std::ofstream out(vx::Utf8Path(path->get<std::string>()), std::ios::binary | std::ios::trunc);
     static const char header[] = "Kaydara FBX Binary  \0\x1a\0";
     out.write(header, sizeof header - 1);
     out << "stand-in export\n";
@@ -122,22 +130,22 @@ extern "C" {
 
 BwApiStringHandle BwApiStringCreate(void) {
     auto* s = new BwApiStringData;
-    Journal("BwApiStringCreate", {Pointer(s)});
+    Journal("BwApiStringCreate", {PointerText(s)});
     return s;
 }
 
 const char* BwApiStringGet(BwApiStringHandle s) {
-    Journal("BwApiStringGet", {Pointer(s)});
+    Journal("BwApiStringGet", {PointerText(s)});
     return s ? s->text.c_str() : nullptr;
 }
 
 void BwApiStringRelease(BwApiStringHandle s) {
-    Journal("BwApiStringRelease", {Pointer(s)});
+    Journal("BwApiStringRelease", {PointerText(s)});
     delete s;
 }
 
 int32_t BwApiHostApplicationGet(BwApiStringHandle out) {
-    Journal("BwApiHostApplicationGet", {Pointer(out)});
+    Journal("BwApiHostApplicationGet", {PointerText(out)});
     std::lock_guard lock(TheHost().mutex);
     if (out) out->text = TheHost().hostText;
     return 0;
@@ -154,7 +162,7 @@ int32_t BwApiPluginNameSet(const char* name) {
 }
 
 int32_t BwApiMenuFunctionAdd(const char* label, BwApiCallbackBase* callback, int32_t id) {
-    Journal("BwApiMenuFunctionAdd", {Text(label), Pointer(callback), std::to_string(id)});
+    Journal("BwApiMenuFunctionAdd", {Text(label), PointerText(callback), std::to_string(id)});
     std::lock_guard lock(TheHost().mutex);
     TheHost().menus.emplace_back(id, callback);
     return 0;
@@ -166,14 +174,14 @@ int32_t BwApiMenuFunctionReloadAdd(void) {
 }
 
 int32_t BwApiGarmentNameGet(BwApiGarment garment, BwApiStringHandle out) {
-    Journal("BwApiGarmentNameGet", {Pointer(garment), Pointer(out)});
+    Journal("BwApiGarmentNameGet", {PointerText(garment), PointerText(out)});
     std::lock_guard lock(TheHost().mutex);
     if (out) out->text = TheHost().garmentName;
     return 0;
 }
 
 int32_t BwApiRenderExport3DObject(BwApiGarment garment, const char* request) {
-    Journal("BwApiRenderExport3DObject", {Pointer(garment), Text(request)});
+    Journal("BwApiRenderExport3DObject", {PointerText(garment), Text(request)});
     int32_t result;
     {
         std::lock_guard lock(TheHost().mutex);
@@ -187,7 +195,7 @@ int32_t BwApiWndMessageBox(const char* text, int32_t type, int32_t* answer) {
     Journal("BwApiWndMessageBox", {Text(text), std::to_string(type)});
     Host& h = TheHost();
     std::lock_guard lock(h.mutex);
-    int32_t a = 1;
+    int32_t a = kDefaultAnswer;
     if (!h.answers.empty()) {
         a = h.answers.front();
         h.answers.pop_front();
@@ -197,7 +205,7 @@ int32_t BwApiWndMessageBox(const char* text, int32_t type, int32_t* answer) {
 }
 
 int32_t BwApiUpdateSessionFunctionSet_v2(BwApiCallbackBase* callback) {
-    Journal("BwApiUpdateSessionFunctionSet_v2", {Pointer(callback)});
+    Journal("BwApiUpdateSessionFunctionSet_v2", {PointerText(callback)});
     std::lock_guard lock(TheHost().mutex);
     TheHost().deferredCallback = callback;
     return 0;
@@ -209,7 +217,7 @@ int32_t BwApiUpdateSessionFunctionRequest_v2(const char* identifier, int32_t kin
     Host& h = TheHost();
     {
         std::lock_guard lock(h.mutex);
-        h.deferred.push_back(Text(data));
+        h.deferred.push_back({kind, Text(data)});
     }
     h.deferredArrived.notify_all();
     return 0;
@@ -217,10 +225,9 @@ int32_t BwApiUpdateSessionFunctionRequest_v2(const char* identifier, int32_t kin
 
 int32_t BwApiWndHTMLCreateUrl(const char* url, const char* title, const char* options, BwApiWndRect rect,
                               BwApiWindow* window) {
-    Journal("BwApiWndHTMLCreateUrl",
-            {Text(url), Text(title), Text(options),
-             std::to_string(rect.x) + "," + std::to_string(rect.y) + "," + std::to_string(rect.width) + "," +
-                 std::to_string(rect.height)});
+    Journal("BwApiWndHTMLCreateUrl", {Text(url), Text(title), Text(options),
+                                      std::to_string(rect.x) + "," + std::to_string(rect.y) + "," +
+                                          std::to_string(rect.width) + "," + std::to_string(rect.height)});
     Host& h = TheHost();
     std::lock_guard lock(h.mutex);
     if (!h.windowIdWritten) return -1;
@@ -232,7 +239,7 @@ int32_t BwApiWndHTMLCreateUrl(const char* url, const char* title, const char* op
 int32_t BwApiWndHTMLEventRegister(BwApiWindow window, int32_t eventKind, BwApiCallbackBase* callback,
                                   int32_t callbackId) {
     Journal("BwApiWndHTMLEventRegister",
-            {std::to_string(window), std::to_string(eventKind), Pointer(callback), std::to_string(callbackId)});
+            {std::to_string(window), std::to_string(eventKind), PointerText(callback), std::to_string(callbackId)});
     std::lock_guard lock(TheHost().mutex);
     TheHost().registrations.push_back({window, eventKind, callback, callbackId});
     return 0;
@@ -308,8 +315,7 @@ int32_t StandInJournalAt(int32_t index, StandInCall* out) {
     std::lock_guard lock(h.mutex);
     if (!out || index < 0 || static_cast<size_t>(index) >= h.journal.size()) return 0;
     const Call& c = h.journal[static_cast<size_t>(index)];
-    *out = {c.function.c_str(), static_cast<int32_t>(c.argv.size()), c.argv.data(), c.threadId,
-            c.onMainThread ? 1 : 0};
+    *out = {c.function.c_str(), static_cast<int32_t>(c.argv.size()), c.argv.data(), c.threadId, c.onMainThread ? 1 : 0};
     return 1;
 }
 
@@ -333,7 +339,7 @@ int32_t StandInInvokeMenu(int32_t id, BwApiGarment garment, int32_t* result) {
 
 int32_t StandInDeliverDeferred(int32_t timeoutMs) {
     Host& h = TheHost();
-    std::deque<std::string> pending;
+    std::deque<Deferred> pending;
     BwApiCallbackBase* callback = nullptr;
     {
         std::unique_lock lock(h.mutex);
@@ -343,9 +349,10 @@ int32_t StandInDeliverDeferred(int32_t timeoutMs) {
         callback = h.deferredCallback;
     }
     int32_t delivered = 0;
-    for (const auto& data : pending) {
+    for (const auto& request : pending) {
         if (!callback) continue;  // nothing registered: the request is lost, as in the host
-        CallSlot1(callback, nullptr, 1, data.c_str());
+        // The request's kind comes back as the callback id.
+        CallSlot1(callback, nullptr, request.kind, request.data.c_str());
         ++delivered;
     }
     return delivered;

@@ -2,22 +2,51 @@
 
 #include "standins/host/standin_control.h"
 
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+
 namespace standin {
 
-HostSimulator::HostSimulator() { StandInReset(); }
+namespace {
 
-HostSimulator::~HostSimulator() { Unload(); }
+std::atomic<const HostSimulator*> owner{nullptr};
+
+}  // namespace
+
+HostSimulator::HostSimulator() {
+    const HostSimulator* none = nullptr;
+    if (!owner.compare_exchange_strong(none, this)) {
+        std::fprintf(stderr,
+                     "HostSimulator: a second simulator was made while another one lives; the stand-in host is "
+                     "process-wide, so there is one simulator at a time (use Reset() to start afresh)\n");
+        std::fflush(stderr);
+        std::abort();
+    }
+    StandInReset();
+}
+
+HostSimulator::~HostSimulator() {
+    Unload();
+    StandInReset();
+    owner.store(nullptr);
+}
+
+void HostSimulator::Reset() {
+    Unload();
+    StandInReset();
+}
 
 bool HostSimulator::Load(const std::wstring& pluginPath) {
     Unload();
-    module_ = ::LoadLibraryW(pluginPath.c_str());
-    return module_ != nullptr;
+    module_.reset(::LoadLibraryW(pluginPath.c_str()));
+    return static_cast<bool>(module_);
 }
 
 std::optional<int32_t> HostSimulator::Init() {
     if (!module_) return std::nullopt;
     using InitFn = int32_t (*)();
-    auto init = reinterpret_cast<InitFn>(reinterpret_cast<void*>(::GetProcAddress(module_, "BwApiPluginInit")));
+    auto init = reinterpret_cast<InitFn>(reinterpret_cast<void*>(::GetProcAddress(module_.get(), "BwApiPluginInit")));
     if (!init) return std::nullopt;
     return init();
 }
@@ -25,8 +54,7 @@ std::optional<int32_t> HostSimulator::Init() {
 void HostSimulator::Unload() {
     if (!module_) return;
     StandInForgetPlugin();
-    ::FreeLibrary(module_);
-    module_ = nullptr;
+    module_.reset();
 }
 
 std::optional<int32_t> HostSimulator::SelectMenu(int32_t id, BwApiGarment garment) {
@@ -36,6 +64,15 @@ std::optional<int32_t> HostSimulator::SelectMenu(int32_t id, BwApiGarment garmen
 }
 
 int HostSimulator::DeliverDeferred(int timeoutMs) { return StandInDeliverDeferred(timeoutMs); }
+
+bool HostSimulator::RunUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        DeliverDeferred(25);
+    }
+    return true;
+}
 
 std::optional<int32_t> HostSimulator::RaiseHtmlEvent(BwApiWindow window, int32_t kind, const std::string& data) {
     int32_t result = 0;

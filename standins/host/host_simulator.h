@@ -3,11 +3,15 @@
 // events, all through the stand-in BWPluginAPI.dll, on the calling thread.
 #pragma once
 
+#include "base/unique_handle.h"
 #include "hostapi/BWPluginAPI.h"
+#include "standins/host/standin_control.h"
 
 #include <windows.h>
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,10 +29,14 @@ struct HostCall {
 // The garment the simulator passes when the user selects a menu entry.
 inline BwApiGarment const kGarment = reinterpret_cast<BwApiGarment>(static_cast<uintptr_t>(0x6a11));
 
+// The stand-in library keeps one process-wide host, so one simulator at a time
+// owns it: constructing a second while another lives aborts the process with a
+// message, rather than silently clearing the first one's journal and
+// registrations. The stand-in starts afresh when the owner is made and when it ends.
 class HostSimulator {
 public:
-    HostSimulator();  // resets the stand-in; this thread becomes the host's main thread
-    ~HostSimulator();
+    HostSimulator();   // resets the stand-in; this thread becomes the host's main thread
+    ~HostSimulator();  // unloads the plug-in and resets the stand-in
     HostSimulator(const HostSimulator&) = delete;
     HostSimulator& operator=(const HostSimulator&) = delete;
 
@@ -36,10 +44,15 @@ public:
     // BwApiPluginInit's result, or nullopt when nothing is loaded or it has no such export.
     std::optional<int32_t> Init();
     void Unload();
-    bool Loaded() const { return module_ != nullptr; }
+    bool Loaded() const { return static_cast<bool>(module_); }
+    // Unloads the plug-in and starts the stand-in afresh, as a new simulator would.
+    void Reset();
 
     std::optional<int32_t> SelectMenu(int32_t id, BwApiGarment garment = kGarment);
     int DeliverDeferred(int timeoutMs);
+    // Delivers deferred calls, as the host's main loop would, until `done` or the timeout;
+    // whether `done` came true.
+    bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
     // Result of the last callback called, or nullopt when none is registered for it.
     std::optional<int32_t> RaiseHtmlEvent(BwApiWindow window, int32_t kind, const std::string& data);
     bool WindowOpen(BwApiWindow window) const;
@@ -58,7 +71,7 @@ public:
     int Violations() const;
 
 private:
-    HMODULE module_ = nullptr;
+    vx::UniqueModule module_;
 };
 
 }  // namespace standin

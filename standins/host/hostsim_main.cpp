@@ -6,8 +6,8 @@
 //
 // Each action prints one line with its outcome. The exit code is 0, or 3 when the
 // plug-in called the host off the host's main thread, or 2 on a usage error.
+#include "base/text.h"
 #include "standins/host/host_simulator.h"
-#include "win/text.h"
 
 #include <windows.h>
 
@@ -27,9 +27,10 @@ void PrintJournal(const std::vector<standin::HostCall>& calls) {
 }
 
 int Usage() {
-    std::fprintf(stderr, "usage: hostsim PLUGIN.dll [init | menu ID | deliver MS | html WINDOW KIND DATA | "
-                         "sleep MS | unload | journal | --host-text T | --garment N | --export-result N | "
-                         "--answer N | --window-id N|none] ...\n");
+    std::fprintf(stderr,
+                 "usage: hostsim PLUGIN.dll [init | menu ID | deliver MS | html WINDOW KIND DATA | "
+                 "sleep MS | unload | journal | --host-text T | --garment N | --export-result N | "
+                 "--answer N | --window-id N|none] ...\n");
     return 2;
 }
 

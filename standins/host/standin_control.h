@@ -5,6 +5,12 @@
 
 #include "hostapi/BWPluginAPI.h"
 
+#include <cinttypes>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
 #if defined(BWPLUGINAPI_BUILD)
 #define STANDIN_FN __declspec(dllexport)
 #else
@@ -51,3 +57,17 @@ STANDIN_FN int32_t StandInWindowOpen(BwApiWindow window);
 STANDIN_FN void StandInForgetPlugin(void);
 
 }  // extern "C"
+
+namespace standin {
+
+// A pointer as the journal writes it ("0x" and lower-case hex), and back.
+inline std::string PointerText(const void* p) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "0x%" PRIxPTR, reinterpret_cast<uintptr_t>(p));
+    return buf;
+}
+inline void* PointerFromText(const std::string& text) {
+    return reinterpret_cast<void*>(static_cast<uintptr_t>(std::strtoull(text.c_str(), nullptr, 16)));
+}
+
+}  // namespace standin

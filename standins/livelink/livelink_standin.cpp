@@ -2,7 +2,8 @@
 // machine from the scene files they publish (standins/renderer/scene_exchange.h).
 //
 // Export: void* vantrix_live_initialize(void), left out when built with
-// VXSTANDIN_NO_INITIALIZE. Objects begin with a pointer to their table of operations:
+// VXSTANDIN_NO_INITIALIZE. Objects begin with a pointer to their table of operations,
+// laid out as the plug-in calls them (livelink/live_link_tables.h):
 //   live object,  position 2: void* get_query_api(void* self)
 //   query object, position 1: uint8_t connect(void* self, int64_t pid)
 //                 position 6: const char* scene_xml(void* self)
@@ -12,14 +13,16 @@
 // stderr and aborts the process.
 //
 // Environment, read at every call so that one loaded library can change its manner:
-//   VXSTANDIN_LIVELINK  normal (default); null-init: initialise gives null; null-query:
+//   VXSTANDIN_LIVELINK  normal (default); null-init: initialise gives null; throw-init:
+//                       initialise throws std::runtime_error into its caller; null-query:
 //                       get_query_api gives null; garbage: scene_xml gives bytes that are
 //                       not XML (the scene with every '<' made '['); huge: the scene behind
 //                       an 8 MiB comment; null-scene: scene_xml gives null
 //   VXSTANDIN_DIR, VXSTANDIN_TRACE  see scene_exchange.h
+#include "base/text.h"
+#include "base/unique_handle.h"
+#include "livelink/live_link_tables.h"
 #include "standins/renderer/scene_exchange.h"
-#include "win/text.h"
-#include "win/unique_handle.h"
 
 #include <windows.h>
 
@@ -29,16 +32,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 
 namespace {
 
-enum class Mode { Normal, NullInit, NullQuery, Garbage, Huge, NullScene };
+enum class Mode { Normal, NullInit, ThrowInit, NullQuery, Garbage, Huge, NullScene };
 
 Mode CurrentMode() {
     const std::string text = vx::WideToUtf8(standin::EnvironmentText(L"VXSTANDIN_LIVELINK").value_or(L""));
     if (text.empty() || text == "normal") return Mode::Normal;
     if (text == "null-init") return Mode::NullInit;
+    if (text == "throw-init") return Mode::ThrowInit;
     if (text == "null-query") return Mode::NullQuery;
     if (text == "garbage") return Mode::Garbage;
     if (text == "huge") return Mode::Huge;
@@ -51,7 +56,7 @@ Mode CurrentMode() {
 
 void Say(const std::string& event) { standin::Trace("live-link " + event); }
 
-using Unexpected = void (*)(void* self);
+using Unexpected = vx::LiveLinkUnusedFn;
 
 [[noreturn]] void FailUnexpected(const char* object, int position) {
     const std::string text =
@@ -75,24 +80,19 @@ void UnexpectedQuery(void*) {
     FailUnexpected("query object", Position);
 }
 
+// Each table as the plug-in sees it, then more positions up to 7, so that a call
+// past the last position the plug-in knows fails visibly too.
 struct LiveTable {
-    Unexpected position0, position1;
-    void* (*get_query_api)(void* self);
+    vx::LiveLinkLiveTable known;
     Unexpected position3, position4, position5, position6, position7;
 };
-static_assert(offsetof(LiveTable, get_query_api) == 2 * sizeof(void*));
-static_assert(sizeof(LiveTable) == 8 * sizeof(void*));
+static_assert(offsetof(LiveTable, known) == 0 && sizeof(LiveTable) == 8 * sizeof(void*));
 
 struct QueryTable {
-    Unexpected position0;
-    uint8_t (*connect)(void* self, int64_t pid);
-    Unexpected position2, position3, position4, position5;
-    const char* (*scene_xml)(void* self);
+    vx::LiveLinkQueryTable known;
     Unexpected position7;
 };
-static_assert(offsetof(QueryTable, connect) == 1 * sizeof(void*));
-static_assert(offsetof(QueryTable, scene_xml) == 6 * sizeof(void*));
-static_assert(sizeof(QueryTable) == 8 * sizeof(void*));
+static_assert(offsetof(QueryTable, known) == 0 && sizeof(QueryTable) == 8 * sizeof(void*));
 
 struct LiveObject {
     const LiveTable* table;
@@ -193,8 +193,9 @@ const char* SceneXml(void*) {
     return g_reply.c_str();
 }
 
-constexpr QueryTable kQueryTable{UnexpectedQuery<0>, Connect,    UnexpectedQuery<2>, UnexpectedQuery<3>,
-                                 UnexpectedQuery<4>, UnexpectedQuery<5>, SceneXml, UnexpectedQuery<7>};
+constexpr QueryTable kQueryTable{{UnexpectedQuery<0>, Connect, UnexpectedQuery<2>, UnexpectedQuery<3>,
+                                  UnexpectedQuery<4>, UnexpectedQuery<5>, SceneXml},
+                                 UnexpectedQuery<7>};
 QueryObject g_query{&kQueryTable};
 
 void* GetQueryApi(void*) {
@@ -205,17 +206,25 @@ void* GetQueryApi(void*) {
     return &g_query;
 }
 
-constexpr LiveTable kLiveTable{UnexpectedLive<0>, UnexpectedLive<1>, GetQueryApi,       UnexpectedLive<3>,
-                               UnexpectedLive<4>, UnexpectedLive<5>, UnexpectedLive<6>, UnexpectedLive<7>};
+constexpr LiveTable kLiveTable{{UnexpectedLive<0>, UnexpectedLive<1>, GetQueryApi},
+                               UnexpectedLive<3>,
+                               UnexpectedLive<4>,
+                               UnexpectedLive<5>,
+                               UnexpectedLive<6>,
+                               UnexpectedLive<7>};
 [[maybe_unused]] LiveObject g_live{&kLiveTable};  // unreachable in the build without the export
 
 }  // namespace
 
 #ifndef VXSTANDIN_NO_INITIALIZE
 extern "C" __declspec(dllexport) void* vantrix_live_initialize(void) {
-    if (CurrentMode() == Mode::NullInit) {
-        Say("initialize -> null");
-        return nullptr;
+    switch (CurrentMode()) {
+    case Mode::NullInit: Say("initialize -> null"); return nullptr;
+    // Into the caller's frames: both modules come from the same toolchain, so it unwinds there.
+    case Mode::ThrowInit:
+        Say("initialize -> throws");
+        throw std::runtime_error("stand-in live-link: initialise failed");
+    default: break;
     }
     Say("initialize -> live object");
     return &g_live;

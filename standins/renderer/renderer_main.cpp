@@ -24,13 +24,13 @@
 //   VXSTANDIN_LIFETIME_MS      how long the process lives, default 30000; a delay not shorter
 //                              than the lifetime means the model never appears
 //   VXSTANDIN_DIR, VXSTANDIN_TRACE  see scene_exchange.h
+#include "base/text.h"
+#include "base/unique_handle.h"
 #include "standins/renderer/scene_exchange.h"
 #include "standins/renderer/scene_layout.h"
-#include "win/text.h"
-#include "win/unique_handle.h"
 
-#include <windows.h>
 #include <shellapi.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -68,8 +68,8 @@ void Publish(const std::string& xml) {
     fs::create_directories(file.parent_path(), ec);
     const std::wstring aside = file.wstring() + L".tmp";
     {
-        vx::UniqueFileHandle out(::CreateFileW(aside.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                               FILE_ATTRIBUTE_NORMAL, nullptr));
+        vx::UniqueFileHandle out(
+            ::CreateFileW(aside.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
         DWORD written = 0;
         if (!out || !::WriteFile(out.get(), xml.data(), static_cast<DWORD>(xml.size()), &written, nullptr) ||
             written != xml.size()) {
@@ -150,7 +150,8 @@ int Run(const std::vector<std::wstring>& args) {
     const Chosen chosen = ChooseBehaviour(stem);
     const std::optional<int> lifetime = Lifetime();
     if (!chosen.behaviour || !lifetime) {
-        Say(!lifetime ? "cannot read VXSTANDIN_LIFETIME_MS" : "cannot read behaviour \"" + chosen.text + "\" of " + chosen.source);
+        Say(!lifetime ? "cannot read VXSTANDIN_LIFETIME_MS"
+                      : "cannot read behaviour \"" + chosen.text + "\" of " + chosen.source);
         return 2;
     }
     const RendererBehaviour& b = *chosen.behaviour;
@@ -187,8 +188,10 @@ int Run(const std::vector<std::wstring>& args) {
         } else {
             Publish(standin::SceneXml(model, b));
             std::string where;
-            if (b.inactive) where = " in an inactive model set";
-            else if (b.modelLevel != 3) where = " at level " + std::to_string(b.modelLevel);
+            if (b.inactive)
+                where = " in an inactive model set";
+            else if (b.modelLevel != 3)
+                where = " at level " + std::to_string(b.modelLevel);
             Say("published model \"" + model + "\"" + where);
         }
     }

@@ -6,7 +6,8 @@
 namespace standin {
 namespace {
 
-constexpr int kMaxModelLevel = 1'000'000;  // deep enough to try a reader's nesting guard
+constexpr int kMaxModelLevel = 1'000'000;     // deep enough to try a reader's nesting guard
+constexpr int kMaxFillerModels = 10'000'000;  // some 300 MB of scene
 
 std::optional<int> Number(std::string_view text, int low, int high) {
     int value = 0;
@@ -22,12 +23,18 @@ bool ApplyWord(std::string_view word, RendererBehaviour& b) {
     const std::optional<std::string_view> arg =
         colon == std::string_view::npos ? std::nullopt : std::optional(word.substr(colon + 1));
     if (!arg) {
-        if (key == "instant") b.arrival = Arrival::Instant;
-        else if (key == "never") b.arrival = Arrival::Never;
-        else if (key == "exit") b.arrival = Arrival::Exit;
-        else if (key == "inactive") b.inactive = true;
-        else if (key == "case") b.otherCase = true;
-        else return false;
+        if (key == "instant")
+            b.arrival = Arrival::Instant;
+        else if (key == "never")
+            b.arrival = Arrival::Never;
+        else if (key == "exit")
+            b.arrival = Arrival::Exit;
+        else if (key == "inactive")
+            b.inactive = true;
+        else if (key == "case")
+            b.otherCase = true;
+        else
+            return false;
         return true;
     }
     if (key == "delay") {
@@ -43,13 +50,23 @@ bool ApplyWord(std::string_view word, RendererBehaviour& b) {
         const auto level = Number(*arg, 1, kMaxModelLevel);
         if (!level) return false;
         b.modelLevel = *level;
+    } else if (key == "hidden-nesting") {
+        const auto count = Number(*arg, 0, kMaxModelLevel);
+        if (!count) return false;
+        b.hiddenNesting = *count;
+    } else if (key == "flat") {
+        const auto count = Number(*arg, 0, kMaxFillerModels);
+        if (!count) return false;
+        b.fillerModels = *count;
     } else {
         return false;
     }
     return true;
 }
 
-bool IsAsciiAlnum(wchar_t c) { return (c >= L'0' && c <= L'9') || (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z'); }
+bool IsAsciiAlnum(wchar_t c) {
+    return (c >= L'0' && c <= L'9') || (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z');
+}
 
 }  // namespace
 
@@ -77,7 +94,8 @@ std::wstring ModelStem(std::wstring_view filePath) {
         const std::wstring_view tail = name.substr(name.size() - kExtension.size());
         bool same = true;
         for (size_t i = 0; i < tail.size(); ++i) {
-            const wchar_t c = tail[i] >= L'A' && tail[i] <= L'Z' ? static_cast<wchar_t>(tail[i] - L'A' + L'a') : tail[i];
+            const wchar_t c =
+                tail[i] >= L'A' && tail[i] <= L'Z' ? static_cast<wchar_t>(tail[i] - L'A' + L'a') : tail[i];
             same = same && c == kExtension[i];
         }
         if (same) name.remove_suffix(kExtension.size());
@@ -99,8 +117,10 @@ std::wstring OverrideVariable(std::wstring_view stem) {
 std::string SwapAsciiCase(std::string_view text) {
     std::string out(text);
     for (char& c : out) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        else if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+        else if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
     }
     return out;
 }
@@ -133,10 +153,14 @@ std::string SceneXml(const std::optional<std::string>& model, const RendererBeha
     xml += "<scene name=\"scene\">";
     if (b.modelLevel == 2) return xml + modelElement + "</scene>\n";
     xml += "<modelset name=\"default\" modelset=\"active\">";
+    for (int i = 1; i <= b.fillerModels; ++i) xml += "<model name=\"Filler " + std::to_string(i) + "\"/>";
     for (int level = 3; level < b.modelLevel; ++level) xml += "<group name=\"group" + std::to_string(level) + "\">";
     xml += modelElement;
     for (int level = 3; level < b.modelLevel; ++level) xml += "</group>";
-    return xml + "</modelset></scene>\n";
+    xml += "</modelset>";
+    // End tags that only a reader who skips comments wrongly would see.
+    for (int i = 0; i < b.hiddenNesting; ++i) xml += "<a><!--</a>-->";
+    return xml + "</scene>\n";
 }
 
 }  // namespace standin

@@ -17,9 +17,12 @@ struct RendererBehaviour {
     bool inactive = false;   // the model sits in a model set marked "inactive"
     bool otherCase = false;  // the model is published with every ASCII letter's case swapped
     int holdMs = 0;          // how long the imported file stays open without delete sharing
+    int hiddenNesting = 0;   // "<a><!--</a>-->" this often after the model set, every level left open
+    int fillerModels = 0;    // other models before this one in its model set, the match last
 };
 
-// "instant", "delay:<ms>", "never", "exit", "inactive", "depth:<n>", "hold:<ms>", "case", or several
+// "instant", "delay:<ms>", "never", "exit", "inactive", "depth:<n>", "hold:<ms>", "case",
+// "hidden-nesting:<n>", "flat:<n>", or several
 // of them joined by commas ("delay:500,case"); later words win. Empty text is "instant".
 // nullopt for anything else, so that a mistyped setting fails instead of passing for the default.
 std::optional<RendererBehaviour> ParseRendererBehaviour(std::string_view text);

@@ -1,10 +1,10 @@
 // A stand-in VStitcher with the real plug-in DLL loaded, and a stand-in Vantrix.
 #pragma once
 
+#include "base/text.h"
 #include "standins/host/host_simulator.h"
 #include "tests/support/standin_renderer.h"
 #include "tests/support/support.h"
-#include "win/text.h"
 
 #include <gtest/gtest.h>
 
@@ -44,15 +44,6 @@ protected:
     bool Exists(const fs::path& p) const {
         std::error_code e;
         return fs::exists(p, e);
-    }
-    // Delivers the host's deferred calls, as its main loop would, until `done` or the timeout.
-    bool RunHostUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-        const auto deadline = Clock::now() + timeout;
-        while (!done()) {
-            if (Clock::now() > deadline) return false;
-            host.DeliverDeferred(25);
-        }
-        return true;
     }
     std::vector<std::string> Notices() const {
         std::vector<std::string> texts;

@@ -4,14 +4,17 @@
 //
 // The live-link library, once loaded, stays loaded for the life of the
 // process, so each test runs in a process of its own (see CMakeLists.txt).
+#include "base/renderer_versions.h"
+#include "base/text.h"
 #include "handoff/import_job.h"
+#include "livelink/vantrixlive_loader.h"
 #include "tests/support/standin_renderer.h"
 #include "tests/support/support.h"
-#include "win/text.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 namespace {
 
@@ -20,9 +23,11 @@ namespace fs = std::filesystem;
 struct QuickTime {
     int64_t now = 0;
     int pauses = 0;
+    std::function<void()> atPause;  // runs at each pause, before it
     static int64_t Now(void* self) { return static_cast<QuickTime*>(self)->now; }
     static void Pause(void* self, uint32_t ms) {
         auto* t = static_cast<QuickTime*>(self);
+        if (t->atPause) t->atPause();
         ++t->pauses;
         t->now += ms;
         ::Sleep(ms / 10);
@@ -66,7 +71,7 @@ protected:
     vxtest::StandInScope standins{8000};
 };
 
-TEST_F(Polls, WhatTheSearchFindsInTheRenderersScene) {
+TEST_F(Polls, AnImportSucceedsOnlyWhenTheRenderersSceneShowsTheModel) {
     vxtest::InstallStandInRenderer(dir);
     struct Case {
         const wchar_t* behaviour;
@@ -143,6 +148,39 @@ TEST_F(Polls, ALibraryWithoutItsInitialiseExportIsUnloadedAgainAtEveryCheck) {
         EXPECT_EQ(log[i + 3], "DEBUG4:  Vantrix live: 0") << i;
     }
     EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& l) { return l.find("WARNING") == 0; }), 0);
+}
+
+// A throw crosses from the library into the loader; the library's code must still be
+// loaded when the exception is destroyed, and nothing half-loaded may stay behind.
+TEST_F(Polls, AnInitialiseThatThrowsIsAFailedLoadAndTheNextCheckLoadsAfresh) {
+    const auto at = vxtest::InstallStandInRenderer(dir);
+    const auto [lowest, highest] = vx::kLiveLinkVersions;
+    std::lock_guard lock(vx::LiveLinkLock());
+
+    standins.SetLiveLink(L"throw-init");
+    vx::query_api* api = nullptr;
+    EXPECT_NO_THROW(api = vx::orv_get_query_api(lowest, highest));
+    EXPECT_EQ(api, nullptr);
+    EXPECT_EQ(::GetModuleHandleW(at.library.c_str()), nullptr) << "unloaded again";
+
+    standins.SetLiveLink(L"normal");
+    EXPECT_NE(vx::orv_get_query_api(lowest, highest), nullptr) << "loaded afresh";
+    EXPECT_NE(::GetModuleHandleW(at.library.c_str()), nullptr) << "and kept";
+    EXPECT_EQ(TraceCount("live-link initialize"), 2u);
+    EXPECT_EQ(TraceCount("live-link initialize -> throws"), 1u);
+    const auto log = LogLines(at);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "WARNING:  initialize threw"), 1);
+}
+
+TEST_F(Polls, AJobWhoseFirstCheckMeetsAThrowingInitialiseStillSeesTheModelArrive) {
+    vxtest::InstallStandInRenderer(dir);
+    standins.SetLiveLink(L"throw-init");
+    QuickTime time;
+    time.atPause = [this] { standins.SetLiveLink(L"normal"); };
+    EXPECT_EQ(Import("Dress", &time), vx::Success);
+    EXPECT_LT(time.pauses, 21) << "arrived inside the budget";
+    EXPECT_EQ(TraceCount("live-link initialize -> throws"), 1u);
+    EXPECT_EQ(TraceCount("live-link initialize -> live object"), 1u);
 }
 
 }  // namespace

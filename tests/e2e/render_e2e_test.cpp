@@ -18,45 +18,64 @@ TEST_F(RenderToVantrix, TheModelArrivesAndTheFileIsRemovedSilently) {
     const fs::path file = FileOf("Summer Dress");
     ASSERT_TRUE(Exists(file)) << "the host wrote the file";
 
-    ASSERT_TRUE(RunHostUntil([&] { return !Exists(file); }, 10s));
+    ASSERT_TRUE(host.RunUntil([&] { return !Exists(file); }, 10s));
     // The pause follows the confirming poll, so the file outlives the first poll by about a second.
     EXPECT_GE(Clock::now() - handedOver, 900ms);
     EXPECT_EQ(TraceCount("published model \"Summer Dress\""), 1u);
-    RunHostUntil([] { return false; }, 500ms);
+    host.RunUntil([] { return false; }, 500ms);
     EXPECT_TRUE(Notices().empty());
 }
 
-TEST_F(RenderToVantrix, FailuresBeforeAnyPollAreReportedAndTheFileRemoved) {
-    struct Case {
-        const char* what;
-        bool install, runnable;
-        const char* notice;
-    };
-    const Case cases[] = {
-        {"no installation of versions 8 to 20", false, true,
-         "Import failed with error: VANTRIX INSTALLATION NOT FOUND"},
-        {"an executable that cannot start", true, false, "Import failed with error: CREATE VANTRIX PROCESS FAILED"},
-    };
-    for (const auto& c : cases) {
-        vxtest::RegistryScope clean;
-        vxtest::SetRegValue(HKEY_CURRENT_USER, kSettingsKey, L"TexturesDir", folder.wstring());
-        vxtest::TempDir at(L"vxinst");
-        if (c.install) vxtest::InstallStandInRenderer(at, {.unrunnableProgram = !c.runnable});
-        standin::HostSimulator fresh;
-        ASSERT_TRUE(fresh.Load((vxtest::BinDir() / L"VantrixPlugin.dll").wstring()));
-        ASSERT_EQ(fresh.Init(), 1);
-        fresh.SetGarmentName("Coat");
-        ASSERT_EQ(fresh.SelectMenu(0), 0) << c.what;
-        const auto deadline = Clock::now() + 10s;
-        while (fresh.Calls("BwApiWndMessageBox").empty() && Clock::now() < deadline) fresh.DeliverDeferred(25);
-        const auto notices = fresh.Calls("BwApiWndMessageBox");
-        ASSERT_EQ(notices.size(), 1u) << c.what;
-        EXPECT_EQ(notices[0].args[0], c.notice) << c.what;
-        EXPECT_FALSE(Exists(FileOf("Coat"))) << c.what;
-        EXPECT_EQ(TraceCount("renderer "), 0u) << c.what << ": no renderer ran";
-        EXPECT_EQ(fresh.Violations(), 0);
-    }
+// The registered program is started by its own name: without ".exe" it is not
+// taken as "<name>.exe", which here is another file that cannot run.
+TEST_F(RenderToVantrix, TheRegisteredProgramRunsByItsExactName) {
+    const auto installed = vxtest::InstallStandInRenderer(dir, {.registerIt = false});
+    const fs::path program = installed.binFolder / L"VantrixRenderer";
+    std::error_code ec;
+    fs::rename(installed.binName, program, ec);
+    ASSERT_FALSE(ec);
+    vxtest::WriteFile(installed.binName, "This is a text file, not a program.\r\n");
+    vxtest::Register(
+        {HKEY_CURRENT_USER, 9, program.wstring(), installed.binFolder.wstring(), installed.resourceFolder.wstring()});
+    LoadPlugin();
+    ASSERT_EQ(Render("Summer Dress"), 0);
+    ASSERT_TRUE(host.RunUntil([&] { return !Exists(FileOf("Summer Dress")); }, 10s));
+    EXPECT_EQ(TraceCount("published model \"Summer Dress\""), 1u);
+    host.RunUntil([] { return false; }, 500ms);
+    EXPECT_TRUE(Notices().empty());
 }
+
+// Each row in a fixture of its own: a clean registry, folder, stand-in renderer and host.
+struct EarlyFailure {
+    const char* name;
+    const char* what;
+    bool install, runnable;
+    const char* notice;
+};
+
+void PrintTo(const EarlyFailure& c, std::ostream* os) { *os << c.what; }
+
+class FailuresBeforeAnyPoll : public PluginInHost, public ::testing::WithParamInterface<EarlyFailure> {};
+
+TEST_P(FailuresBeforeAnyPoll, AreReportedAndTheFileRemoved) {
+    const EarlyFailure& c = GetParam();
+    if (c.install) vxtest::InstallStandInRenderer(dir, {.unrunnableProgram = !c.runnable});
+    LoadPlugin();
+    ASSERT_EQ(Render("Coat"), 0) << c.what;
+    host.RunUntil([&] { return !Notices().empty(); }, 10s);
+    ASSERT_EQ(Notices().size(), 1u) << c.what;
+    EXPECT_EQ(Notices()[0], c.notice) << c.what;
+    EXPECT_FALSE(Exists(FileOf("Coat"))) << c.what;
+    EXPECT_EQ(TraceCount("renderer "), 0u) << c.what << ": no renderer ran";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RenderToVantrix, FailuresBeforeAnyPoll,
+    ::testing::Values(EarlyFailure{"NoInstallation", "no installation of versions 8 to 20", false, true,
+                                   "Import failed with error: VANTRIX INSTALLATION NOT FOUND"},
+                      EarlyFailure{"AnExecutableThatCannotStart", "an executable that cannot start", true, false,
+                                   "Import failed with error: CREATE VANTRIX PROCESS FAILED"}),
+    [](const ::testing::TestParamInfo<EarlyFailure>& info) { return std::string(info.param.name); });
 
 TEST_F(RenderToVantrix, WithNoFolderAtAllNothingIsExported) {
     // Nothing stored, and no renderer whose settings could name a default folder.
@@ -69,7 +88,7 @@ TEST_F(RenderToVantrix, WithNoFolderAtAllNothingIsExported) {
     ASSERT_TRUE(::SetCurrentDirectoryW(current.c_str()));
     LoadPlugin();
     const int32_t result = Render("Coat");
-    RunHostUntil([] { return false; }, 1500ms);
+    host.RunUntil([] { return false; }, 1500ms);
     ::SetCurrentDirectoryW(old);
 
     EXPECT_EQ(result, 1);
@@ -78,7 +97,7 @@ TEST_F(RenderToVantrix, WithNoFolderAtAllNothingIsExported) {
     EXPECT_EQ(vxtest::ReadFile(current / L"Coat.fbx"), "the designer's own file");
 }
 
-TEST_F(RenderToVantrix, PathsWithSpacesAndLettersOutsideAscii) {
+TEST_F(RenderToVantrix, PathsWithSpacesAndLettersOutsideAsciiReachTheRenderer) {
     // The quoted first item of the command line names exactly the executable.
     vxtest::InstallStandInRenderer(dir, {.folder = L"Program Files\\Orvane\\Vantrix 9"});
     folder = dir.Path() / L"Textures Jos\u00E9 \u7EB9\u7406";
@@ -90,9 +109,9 @@ TEST_F(RenderToVantrix, PathsWithSpacesAndLettersOutsideAscii) {
     ASSERT_EQ(Render(garment), 0);
     const fs::path file = FileOf(garment);
     ASSERT_TRUE(Exists(file));
-    ASSERT_TRUE(RunHostUntil([&] { return !Exists(file); }, 10s));
+    ASSERT_TRUE(host.RunUntil([&] { return !Exists(file); }, 10s));
     EXPECT_EQ(TraceCount("published model \"" + garment + "\""), 1u);
-    RunHostUntil([] { return false; }, 300ms);
+    host.RunUntil([] { return false; }, 300ms);
     EXPECT_TRUE(Notices().empty());
 }
 
@@ -102,7 +121,7 @@ TEST_F(RenderToVantrix, AFileTheRendererHoldsOpenStaysAndTheJobStillSucceeds) {
     LoadPlugin();
     ASSERT_EQ(Render("Held"), 0);
     // The job has confirmed and tried to remove the file by the time the renderer lets go.
-    ASSERT_TRUE(RunHostUntil([&] { return TraceCount("released the file") == 1; }, 10s));
+    ASSERT_TRUE(host.RunUntil([&] { return TraceCount("released the file") == 1; }, 10s));
     EXPECT_TRUE(Exists(FileOf("Held"))) << ::testing::PrintToString(standins.TraceLines());
     EXPECT_TRUE(Notices().empty());
     fs::remove(FileOf("Held"), ec);
@@ -115,7 +134,7 @@ TEST_F(RenderToVantrix, TheHostUnloadingThePluginDuringAJobLivesOn) {
     ASSERT_EQ(Render("Late"), 0);
     host.Unload();  // the worker holds its own reference on the module
 
-    ASSERT_TRUE(RunHostUntil([&] { return !Exists(FileOf("Late")); }, 15s)) << "the job finished its work";
+    ASSERT_TRUE(host.RunUntil([&] { return !Exists(FileOf("Late")); }, 15s)) << "the job finished its work";
     EXPECT_TRUE(Notices().empty());
     // And the host can take the plug-in back.
     LoadPlugin();
@@ -128,13 +147,14 @@ TEST_F(RenderToVantrix, JobsSideBySideEachReportTheirOwnFailure) {
     standins.SetRenderer(L"inactive", L"Hidden");
     LoadPlugin();
     const auto start = Clock::now();
-    for (const char* garment : {"Arrives", "Never", "Hidden"}) ASSERT_EQ(Render(garment), 0) << garment;
+    for (const char* garment : {"Arrives", "Never", "Hidden"}) EXPECT_EQ(Render(garment), 0) << garment;
+    if (HasFailure()) return;  // a job that never started cannot be waited for
 
-    ASSERT_TRUE(RunHostUntil([&] { return Notices().size() >= 2; }, 30s));
+    ASSERT_TRUE(host.RunUntil([&] { return Notices().size() >= 2; }, 30s));
     const auto reported = Clock::now() - start;
     EXPECT_GE(reported, 20s) << "the budget is spent before giving up";
     EXPECT_LT(reported, 25s);
-    RunHostUntil([] { return false; }, 500ms);
+    host.RunUntil([] { return false; }, 500ms);
     EXPECT_EQ(Notices(), (std::vector<std::string>{kImportFailed, kImportFailed}));
     for (const char* garment : {"Arrives", "Never", "Hidden"}) EXPECT_FALSE(Exists(FileOf(garment))) << garment;
     EXPECT_EQ(TraceCount(": -import"), 3u) << "one renderer process per job";

@@ -1,11 +1,14 @@
 // The stand-in renderer and live-link library that the end-to-end tests and the demo run
 // against: started and called exactly as the plug-in does, through the raw table positions,
 // so that a fault of theirs shows up here and not as a puzzling plug-in failure.
+#include "base/text.h"
+#include "base/unique_handle.h"
+#include "hostapi/callback_object.h"
 #include "livelink/find_model.h"
+#include "standins/host/host_simulator.h"
+#include "standins/host/standin_control.h"
 #include "tests/support/standin_renderer.h"
 #include "tests/support/support.h"
-#include "win/text.h"
-#include "win/unique_handle.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +43,8 @@ Fn Entry(const void* object, int position) {
 }
 
 InitializeFn InitializeExport(HMODULE library) {
-    return reinterpret_cast<InitializeFn>(reinterpret_cast<void*>(::GetProcAddress(library, "vantrix_live_initialize")));
+    return reinterpret_cast<InitializeFn>(
+        reinterpret_cast<void*>(::GetProcAddress(library, "vantrix_live_initialize")));
 }
 
 bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout = 15s) {
@@ -178,7 +182,8 @@ TEST_F(StandIns, RenderersPublishTheLayoutsTheirBehavioursAskFor) {
             std::this_thread::sleep_for(300ms);
             scene = Poll(pid);
         }
-        ASSERT_TRUE(scene);
+        EXPECT_TRUE(scene);
+        if (!scene) continue;
         EXPECT_EQ(*scene, Document(cases[i].scene));
         EXPECT_EQ(vx::SceneHoldsModel(scene->c_str(), cases[i].model, kSearchDepth), cases[i].found);
     }
@@ -211,18 +216,43 @@ struct LifeCase {
 
 TEST_F(StandIns, RenderersTraceTheirStepsAndEndByThemselves) {
     const std::vector<LifeCase> cases = {
-        {"lives its lifetime", L"Life Dress.fbx", L"instant", 1500, true, 0,
+        {"lives its lifetime",
+         L"Life Dress.fbx",
+         L"instant",
+         1500,
+         true,
+         0,
          {R"(started: -import "{file}")", "published an empty scene", "read 11 bytes",
           R"(published model "Life Dress")", "exiting"}},
-        {"held, then released", L"Held Dress.fbx", L"hold:300", 1500, true, 0,
+        {"held, then released",
+         L"Held Dress.fbx",
+         L"hold:300",
+         1500,
+         true,
+         0,
          {R"(started: -import "{file}")", "published an empty scene", "read 11 bytes",
           R"(published model "Held Dress")", "released the file", "exiting"}},
-        {"delay beyond the lifetime", L"Slow Dress.fbx", L"delay:5000", 1000, true, 0,
+        {"delay beyond the lifetime",
+         L"Slow Dress.fbx",
+         L"delay:5000",
+         1000,
+         true,
+         0,
          {R"(started: -import "{file}")", "published an empty scene", "read 11 bytes", "exiting"}},
-        {"unreadable file", L"Gone Dress.fbx", L"instant", 1000, false, 0,
+        {"unreadable file",
+         L"Gone Dress.fbx",
+         L"instant",
+         1000,
+         false,
+         0,
          {R"(started: -import "{file}")", "published an empty scene", R"(cannot read "{file}": error 2)", "exiting"}},
         {"exit", L"Exit Dress.fbx", L"exit", 20000, true, 0, {R"(started: -import "{file}")", "exiting"}},
-        {"mistyped behaviour", L"Typo Dress.fbx", L"instant,", 20000, true, 2,
+        {"mistyped behaviour",
+         L"Typo Dress.fbx",
+         L"instant,",
+         20000,
+         true,
+         2,
          {R"(started: -import "{file}")", R"(cannot read behaviour "instant," of VXSTANDIN_RENDERER_Typo_Dress)"}},
     };
     std::vector<vxtest::StartedRenderer> renderers;
@@ -238,7 +268,9 @@ TEST_F(StandIns, RenderersTraceTheirStepsAndEndByThemselves) {
     }
     for (size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].what);
-        ASSERT_EQ(::WaitForSingleObject(renderers[i].process.get(), 15000), WAIT_OBJECT_0) << "it does not end";
+        const bool ended = ::WaitForSingleObject(renderers[i].process.get(), 15000) == WAIT_OBJECT_0;
+        EXPECT_TRUE(ended) << "it does not end";
+        if (!ended) continue;
         DWORD code = 0;
         ::GetExitCodeProcess(renderers[i].process.get(), &code);
         EXPECT_EQ(code, cases[i].exitCode);
@@ -269,10 +301,12 @@ TEST_F(StandIns, HeldFileCannotBeRemovedUntilReleased) {
         scope_.SetRenderer(c.behaviour);
         const fs::path file = Fbx(L"Kept Dress.fbx");
         const auto renderer = Start(file);
-        ASSERT_TRUE(WaitFor([&] {
+        const bool published = WaitFor([&] {
             const auto scene = Poll(renderer.pid);
             return scene && vx::SceneHoldsModel(scene->c_str(), "Kept Dress", kSearchDepth);
-        }));
+        });
+        EXPECT_TRUE(published);
+        if (!published) continue;
         const BOOL removed = ::DeleteFileW(file.c_str());
         const DWORD error = ::GetLastError();
         EXPECT_EQ(removed != FALSE, c.removableAtOnce);
@@ -280,7 +314,7 @@ TEST_F(StandIns, HeldFileCannotBeRemovedUntilReleased) {
         EXPECT_EQ(error, static_cast<DWORD>(ERROR_SHARING_VIOLATION));
         std::error_code ec;
         EXPECT_TRUE(fs::exists(file, ec));
-        ASSERT_TRUE(WaitFor([&] { return Contains(TraceOf(renderer.pid), "released the file"); }));
+        EXPECT_TRUE(WaitFor([&] { return Contains(TraceOf(renderer.pid), "released the file"); }));
         EXPECT_TRUE(::DeleteFileW(file.c_str()));
     }
 }
@@ -308,13 +342,16 @@ TEST_F(StandIns, LiveLinkModesShapeItsAnswers) {
         EXPECT_EQ(query != nullptr, c.givesQuery);
         if (!query) continue;
         EXPECT_EQ(query, query_) << "one query object for the process";
-        ASSERT_TRUE(Connect(::GetCurrentProcessId()));
+        const bool connected = Connect(::GetCurrentProcessId());
+        EXPECT_TRUE(connected);
+        if (!connected) continue;
         const char* reply = Entry<SceneXmlFn>(query_, 6)(query_);
         if (c.reply == Reply::None) {
             EXPECT_EQ(reply, nullptr);
             continue;
         }
-        ASSERT_NE(reply, nullptr);
+        EXPECT_NE(reply, nullptr);
+        if (!reply) continue;
         const std::string text = reply;
         const bool found = vx::SceneHoldsModel(reply, "Mode Dress", kSearchDepth);
         switch (c.reply) {
@@ -393,7 +430,8 @@ TEST_F(StandIns, InstalledRenderersRunFromTheirFolders) {
     vxtest::StandInScope running;  // after `at`: ends the renderers before their folder goes
     using vxtest::StandInLibrary;
     const std::vector<InstallCase> cases = {
-        {"blanks in the path", {.hive = HKEY_CURRENT_USER, .version = 9, .folder = L"Program Files\\Orvane\\Vantrix 9"}},
+        {"blanks in the path",
+         {.hive = HKEY_CURRENT_USER, .version = 9, .folder = L"Program Files\\Orvane\\Vantrix 9"}},
         {"non-ASCII path, library without the export, settings file",
          {.hive = HKEY_LOCAL_MACHINE,
           .version = 8,
@@ -424,14 +462,17 @@ TEST_F(StandIns, InstalledRenderersRunFromTheirFolders) {
                   c.options.library != vxtest::StandInLibrary::None);
         if (c.options.library == vxtest::StandInLibrary::None) continue;
         vx::UniqueModule installed(::LoadLibraryW(in.library.c_str()));
-        ASSERT_TRUE(installed);
+        EXPECT_TRUE(installed);
+        if (!installed) continue;
         const InitializeFn initialize = InitializeExport(installed.get());
         EXPECT_EQ(initialize != nullptr, c.options.library == vxtest::StandInLibrary::Normal);
         if (!initialize || !renderer.process) continue;
         void* const live = initialize();
-        ASSERT_NE(live, nullptr);
+        EXPECT_NE(live, nullptr);
+        if (!live) continue;
         void* const query = Entry<GetQueryApiFn>(live, 2)(live);
-        ASSERT_NE(query, nullptr);
+        EXPECT_NE(query, nullptr);
+        if (!query) continue;
         EXPECT_TRUE(WaitFor([&] {
             if (!Entry<ConnectFn>(query, 1)(query, renderer.pid)) return false;
             const char* xml = Entry<SceneXmlFn>(query, 6)(query);
@@ -478,6 +519,40 @@ TEST_F(StandIns, TablesHoldADistinctEntryInEveryPosition) {
     }
     EXPECT_EQ(entries.size(), 16u);
     EXPECT_EQ(entries.count(nullptr), 0u);
+}
+
+// A menu entry as a plug-in registers one: counts the host's calls of it.
+struct CountingMenu {
+    BwApiCallbackBase callback{&vx::CallbackTable<CountingMenu, -1>::table};
+    int calls = 0;
+    int32_t Invoke(BwApiGarment, int32_t, const char*) { return ++calls; }
+};
+
+// The stand-in host is one per process, so one simulator at a time owns it.
+TEST(HostSimulatorDeathTest, ASecondSimulatorWhileOneLivesAbortsAndSaysWhy) {
+    standin::HostSimulator first;
+    EXPECT_DEATH(standin::HostSimulator second, "a second simulator was made while another one lives");
+}
+
+TEST(HostSimulator, ItsEndLeavesTheStandInAsANewOneStarts) {
+    CountingMenu menu;
+    {
+        standin::HostSimulator host;
+        ASSERT_EQ(BwApiMenuFunctionAdd("Count", &menu.callback, 3), 0);
+        EXPECT_EQ(host.SelectMenu(3), 1);
+        EXPECT_EQ(host.JournalSize(), 1u);
+    }
+    EXPECT_EQ(StandInJournalCount(), 0) << "the journal is cleared";
+    int32_t result = 0;
+    EXPECT_EQ(StandInInvokeMenu(3, standin::kGarment, &result), 0) << "the registration is dropped";
+    EXPECT_EQ(menu.calls, 1);
+
+    // And the next owner finds it so, after a Reset as well as when it is made.
+    standin::HostSimulator next;
+    ASSERT_EQ(BwApiMenuFunctionAdd("Count", &menu.callback, 3), 0);
+    next.Reset();
+    EXPECT_EQ(next.JournalSize(), 0u);
+    EXPECT_EQ(next.SelectMenu(3), std::nullopt);
 }
 
 }  // namespace

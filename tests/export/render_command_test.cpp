@@ -1,15 +1,19 @@
 // "Render to Vantrix" on the host's thread, against the stand-in host.
+#include "export/render_command.h"
+#include "base/guard.h"
+#include "base/text.h"
+#include "export/export_claims.h"
 #include "export/export_request.h"
 #include "export/file_name.h"
-#include "export/render_command.h"
 #include "plugin/module_objects.h"
 #include "settings/plugin_settings.h"
 #include "standins/host/host_simulator.h"
 #include "tests/support/support.h"
-#include "win/text.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -24,8 +28,21 @@ constexpr const char* k2019Between =
     R"(,"layout":{"layout_type":"layout_uv","piece":"per_piece_square","dpi":300},"export_inside":true,"scale":1,)"
     R"("up_axis":"z","use_pattern_pieces_names":true,"3d_format":"autodesk_fbx","path":")";
 constexpr const char* k2019After = R"(","version":"FBX201800","type":"binary"})";
-constexpr const char* k80Between = R"(,"layout":{"layout_uv":{"piece":"per_piece_square","export_inside":true}},"path":")";
+constexpr const char* k80Between =
+    R"(,"layout":{"layout_uv":{"piece":"per_piece_square","export_inside":true}},"path":")";
 constexpr const char* k80After = R"("})";
+
+// The command as the menu runs it, with the worker's start replaced.
+int32_t RenderWith(vx::WorkerStarter starter) {
+    return vx::RunRenderCommand(vx::CurrentGarmentName, standin::kGarment,
+                                {&vx::TheImportErrorHandler.callback, starter});
+}
+
+// The file path as the command builds it: "/" its only separator.
+std::string Slashed(std::string path) {
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
+}
 
 // A renderer installation whose settings file names an existing textures folder,
 // in place before the settings record is first built, so it becomes the default.
@@ -37,11 +54,11 @@ public:
         const fs::path resources = dir_->Path() / L"resources";
         const fs::path textures = dir_->Path() / L"textures";
         vxtest::WriteFile(dir_->Path() / L"bin" / L"Vantrix.exe", "not a program");
-        vxtest::WriteFile(resources / L"VX9Settings.xml",
-                          "<settings><folders><textures_default>" + vx::PathToUtf8(textures) +
-                              "</textures_default></folders></settings>");
-        vxtest::Register({HKEY_CURRENT_USER, 9, (dir_->Path() / L"bin" / L"Vantrix.exe").wstring(), L"",
-                          resources.wstring()});
+        vxtest::WriteFile(resources / L"VX9Settings.xml", "<settings><folders><textures_default>" +
+                                                              vx::PathToUtf8(textures) +
+                                                              "</textures_default></folders></settings>");
+        vxtest::Register(
+            {HKEY_CURRENT_USER, 9, (dir_->Path() / L"bin" / L"Vantrix.exe").wstring(), L"", resources.wstring()});
         fs::create_directories(textures / L"VStitcher");
         defaultFolder = vx::PluginSettings::Instance().GetDefaultTexturesDir();
     }
@@ -66,26 +83,30 @@ struct Handoff {
     static inline bool fileExisted = false;
     static inline HostSimulator* host = nullptr;
 
+    // A worker that ends at once, releasing the file as a job does.
     static bool Accept(std::string model, std::string path) {
+        KeepRunning(model, path);
+        vx::ReleaseExportFile(path);
+        return true;
+    }
+    // A worker whose job is still running: it keeps the file.
+    static bool KeepRunning(std::string model, std::string path) {
         ++calls;
         modelName = std::move(model);
         filePath = std::move(path);
         const auto sets = host->Calls("BwApiUpdateSessionFunctionSet_v2");
         handlerRegisteredBefore =
-            sets.size() == 1 && sets[0].args[0] == Pointer(static_cast<BwApiCallbackBase*>(&vx::TheImportErrorHandler));
+            sets.size() == 1 && sets[0].args[0] == standin::PointerText(&vx::TheImportErrorHandler.callback);
         std::error_code ec;
         fileExisted = fs::exists(vx::Utf8Path(filePath), ec);
         return true;
     }
     static bool Refuse(std::string model, std::string path) {
-        Accept(std::move(model), std::move(path));
+        KeepRunning(std::move(model), std::move(path));
         return false;
     }
-    static bool Throw(std::string, std::string) { throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again)); }
-    static std::string Pointer(const void* p) {
-        char buf[32];
-        std::snprintf(buf, sizeof buf, "0x%llx", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(p)));
-        return buf;
+    static bool Throw(std::string, std::string) {
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
     }
 };
 
@@ -100,15 +121,19 @@ protected:
 
     int32_t Run(const std::string& garment, vx::WorkerStarter starter = Handoff::Accept) {
         host.SetGarmentName(garment);
-        return vx::RunRenderCommand(vx::CurrentGarmentName, standin::kGarment, starter);
+        return RenderWith(starter);
     }
     std::string Folder() const { return folder_->Utf8(); }
+    std::string FileIn(const std::string& folder, const std::string& name) const {
+        return Slashed(folder) + "/" + name + ".fbx";
+    }
     void StoreFolder(const std::string& folder) { vx::PluginSettings::Instance().SaveSettings("false", folder); }
     std::vector<std::string> Requests() const {
         std::vector<std::string> r;
         for (const auto& c : host.Calls("BwApiRenderExport3DObject")) r.push_back(c.args[1]);
         return r;
     }
+    // Each message box as "text|type".
     std::vector<std::string> Notices() const {
         std::vector<std::string> r;
         for (const auto& c : host.Calls("BwApiWndMessageBox")) r.push_back(c.args[0] + "|" + c.args[1]);
@@ -120,9 +145,9 @@ protected:
 };
 
 TEST(ExportRequest, ExactBytesOfBothVariants) {
-    const std::string path = "C:\\Garments\\Dress.fbx";
+    const std::string path = "C:/Garments/Dress.fbx";
     EXPECT_EQ(vx::BuildExportRequest(path, "false"),
-              std::string(k2019Before) + "false" + k2019Between + "C:\\Garments\\Dress.fbx" + k2019After);
+              std::string(k2019Before) + "false" + k2019Between + "C:/Garments/Dress.fbx" + k2019After);
     EXPECT_EQ(vx::BuildExportRequestFor("2019_1", path, "true"),
               std::string(k2019Before) + "true" + k2019Between + path + k2019After);
     EXPECT_EQ(vx::BuildExportRequestFor("8_0", path, "1"),
@@ -130,28 +155,82 @@ TEST(ExportRequest, ExactBytesOfBothVariants) {
     EXPECT_EQ(vx::BuildExportRequestFor("anything else", path, "false"), vx::BuildExportRequest(path, "false"));
 }
 
+// What a conforming JSON reader makes of the request: exactly the path given,
+// and never a key that a text smuggled in.
+TEST(ExportRequest, AConformingReaderFindsTheExactPath) {
+    struct Case {
+        const char* what;
+        std::string path;
+    };
+    const Case cases[] = {
+        {"slashes only", "C:/Users/Jos\xC3\xA9/Textures/Dress.fbx"},
+        {"backslashes that read as escapes", "C:\\VStitcher\\test\\new\\red\\bin\\fold\\Dress.fbx"},
+        {"backslash before a letter JSON knows no escape for", "D:\\Dress.fbx"},
+        {"a quote that would end the string", "C:/a\",\"path\":\"C:/evil.fbx"},
+        {"control characters", std::string("C:/t\tn\nr\rb\bf\fz\x01\x1F", 18) + "/Dress.fbx"},
+        {"a UNC path", "//server/share/Dress.fbx"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* generation : {"2019_1", "8_0"}) {
+            const std::string request = vx::BuildExportRequestFor(generation, c.path, "true");
+            const auto doc = nlohmann::json::parse(request, nullptr, false);
+            EXPECT_FALSE(doc.is_discarded()) << request;
+            if (doc.is_discarded()) continue;
+            EXPECT_EQ(doc.value("path", std::string()), c.path) << request;
+            EXPECT_EQ(doc.value("include_avatar", false), true) << request;
+            EXPECT_EQ(doc.size(), std::string(generation) == "8_0" ? 3u : 10u) << request;
+        }
+    }
+}
+
+TEST(ExportRequest, TheAvatarTextStaysUnquotedAndCannotAddKeys) {
+    struct Case {
+        const char* includeAvatar;
+        const char* literal;  // what a reader sees, or null when it must refuse the request
+    };
+    const Case cases[] = {
+        {"true", "true"},
+        {"false", "false"},
+        {"1", "1"},
+        {R"(true,"path":"C:/evil.fbx")", nullptr},
+        {"true,\"type\":\"ascii\"", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.includeAvatar);
+        const std::string request = vx::BuildExportRequestFor("2019_1", "C:/Garments/Dress.fbx", c.includeAvatar);
+        EXPECT_EQ(request.find(R"("path":)"), request.rfind(R"("path":)")) << request;
+        EXPECT_EQ(request.find(R"("type":)"), request.rfind(R"("type":)")) << request;
+        const auto doc = nlohmann::json::parse(request, nullptr, false);
+        EXPECT_EQ(doc.is_discarded(), c.literal == nullptr) << request;
+        if (c.literal && !doc.is_discarded()) {
+            EXPECT_EQ(doc["include_avatar"].dump(), c.literal);
+            EXPECT_EQ(doc["path"], "C:/Garments/Dress.fbx");
+        }
+    }
+}
+
 TEST_F(RenderCommand, ABuildForTheEightGenerationSendsItsOwnRequest) {
     StoreFolder(Folder());
-    HostSimulator fresh;
-    fresh.SetHostText(R"({"name":"VStitcher","version":"7.5"})");
-    fresh.SetGarmentName("Dress");
-    ASSERT_TRUE(fresh.Load((vxtest::BinDir() / L"VantrixPlugin_8_0.dll").wstring()));
-    ASSERT_EQ(fresh.Init(), 1);
-    ASSERT_EQ(fresh.SelectMenu(0), 0);
-    const auto exports = fresh.Calls("BwApiRenderExport3DObject");
+    host.SetHostText(R"({"name":"VStitcher","version":"7.5"})");
+    host.SetGarmentName("Dress");
+    ASSERT_TRUE(host.Load((vxtest::BinDir() / L"VantrixPlugin_8_0.dll").wstring()));
+    ASSERT_EQ(host.Init(), 1);
+    ASSERT_EQ(host.SelectMenu(0), 0);
+    const auto exports = host.Calls("BwApiRenderExport3DObject");
     ASSERT_EQ(exports.size(), 1u);
-    EXPECT_EQ(exports[0].args[1], std::string(k2019Before) + "false" + k80Between + Folder() + "\\Dress.fbx" + k80After);
+    EXPECT_EQ(exports[0].args[1],
+              std::string(k2019Before) + "false" + k80Between + FileIn(Folder(), "Dress") + k80After);
     // Its worker finds no renderer of its own and removes the file.
-    for (int i = 0; i < 200 && fresh.Calls("BwApiWndMessageBox").empty(); ++i) fresh.DeliverDeferred(25);
-    EXPECT_EQ(fresh.Calls("BwApiWndMessageBox").size(), 1u);
-    EXPECT_EQ(fresh.Violations(), 0);
+    host.RunUntil([&] { return !host.Calls("BwApiWndMessageBox").empty(); }, std::chrono::seconds(5));
+    EXPECT_EQ(host.Calls("BwApiWndMessageBox").size(), 1u);
 }
 
 TEST_F(RenderCommand, ExistingFolderExportsWithoutAQuestionAndHandsOver) {
     StoreFolder(Folder());
     ASSERT_EQ(Run("Dress.summer"), 0);
 
-    const std::string file = Folder() + "\\Dress.summer.fbx";
+    const std::string file = FileIn(Folder(), "Dress.summer");
     EXPECT_EQ(Notices(), std::vector<std::string>{});
     EXPECT_EQ(Requests(), std::vector<std::string>{vx::BuildExportRequestFor("2019_1", file, "false")});
     EXPECT_EQ(vx::CurrentGarmentName, "Dress.summer");
@@ -180,11 +259,91 @@ TEST_F(RenderCommand, AnyOtherAnswerExportsIntoTheDefaultFolder) {
     StoreFolder(Folder() + "\\gone");
     host.QueueMessageBoxAnswer(1);
     ASSERT_EQ(Run("Coat"), 0);
-    const std::string file = DefaultFolderEnvironment::defaultFolder + "\\Coat.fbx";
+    const std::string file = FileIn(DefaultFolderEnvironment::defaultFolder, "Coat");
     EXPECT_EQ(Requests(), std::vector<std::string>{vx::BuildExportRequestFor("2019_1", file, "false")});
     EXPECT_EQ(Handoff::filePath, file);
     std::error_code ec;
     fs::remove(vx::Utf8Path(file), ec);
+}
+
+// A relative folder names a different place for every current folder: it is
+// asked about as a missing one, and the default is used instead.
+TEST_F(RenderCommand, ARelativeStoredFolderIsAskedAboutAsAMissingOne) {
+    // Each of them exists relative to the current folder below.
+    const char* relative[] = {"tex", ".", "D:", "\\Tex", "D:tex", "tex/sub"};
+    fs::create_directories(folder_->Path() / L"tex" / L"sub");
+    fs::create_directories(fs::path(L"\\Tex"));
+    const fs::path old = fs::current_path();
+    fs::current_path(folder_->Path());
+    const vx::ScopeExit restore([&]() noexcept {
+        std::error_code ec;
+        fs::current_path(old, ec);
+        fs::remove(fs::path(L"\\Tex"), ec);
+    });
+    for (const char* stored : relative) {
+        SCOPED_TRACE(stored);
+        host.Reset();
+        Handoff::calls = 0;
+        StoreFolder(stored);
+        host.SetGarmentName("Coat");
+        EXPECT_EQ(RenderWith(Handoff::Accept), 0);
+        const std::string question = std::string("The path ") + stored + " is invalid so the path " +
+                                     DefaultFolderEnvironment::defaultFolder + " will be used instead";
+        EXPECT_EQ(Notices(), std::vector<std::string>{question + "|1"});
+        EXPECT_EQ(Handoff::calls, 1);
+        EXPECT_EQ(Handoff::filePath, FileIn(DefaultFolderEnvironment::defaultFolder, "Coat"));
+        std::error_code ec;
+        fs::remove(vx::Utf8Path(Handoff::filePath), ec);
+    }
+}
+
+TEST_F(RenderCommand, AGarmentStillBeingSentIsNotExportedAgain) {
+    StoreFolder(Folder());
+    ASSERT_EQ(Run("Dress", Handoff::KeepRunning), 0);
+    const std::string file = Handoff::filePath;
+    // The same file in any spelling Windows gives it: the letter case of the garment too.
+    for (const char* again : {"Dress", "dress", "DRESS"}) {
+        SCOPED_TRACE(again);
+        host.Reset();
+        host.SetGarmentName(again);
+        const int32_t result = RenderWith(Handoff::Accept);
+        EXPECT_NE(result, 0);
+        EXPECT_NE(result, 1) << "1 means the user cancelled";
+        EXPECT_TRUE(host.Calls("BwApiRenderExport3DObject").empty());
+        EXPECT_EQ(Notices(),
+                  std::vector<std::string>{
+                      "The garment Dress is still being sent to Vantrix. Render it again once it has arrived|0"});
+    }
+    EXPECT_EQ(Handoff::calls, 1);
+    EXPECT_EQ(Run("Coat"), 0) << "another garment's file is free";
+    vx::ReleaseExportFile(file);  // the job ends
+    EXPECT_EQ(Run("Dress"), 0);
+    EXPECT_EQ(Handoff::calls, 3);
+}
+
+// However the command ends without a running worker, the next render of the
+// same garment is not refused.
+TEST_F(RenderCommand, EveryEndWithoutAWorkerFreesTheFile) {
+    struct Case {
+        const char* what;
+        int32_t exportResult;
+        vx::WorkerStarter starter;
+    };
+    const Case cases[] = {
+        {"the export failed", -4, Handoff::Accept},
+        {"the worker could not start", 0, Handoff::Refuse},
+        {"starting the worker threw", 0, Handoff::Throw},
+    };
+    StoreFolder(Folder());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        host.Reset();
+        host.SetExportResult(c.exportResult);
+        host.SetGarmentName("Dress");
+        EXPECT_NE(RenderWith(c.starter), 0);
+        host.SetExportResult(0);
+        EXPECT_EQ(RenderWith(Handoff::Accept), 0);
+    }
 }
 
 TEST_F(RenderCommand, HostExportErrorsAreShownInWordsAndReturned) {
@@ -193,22 +352,24 @@ TEST_F(RenderCommand, HostExportErrorsAreShownInWordsAndReturned) {
         const char* text;
     };
     const Case cases[] = {
-        {-4, "INVALID GARMENT"}, {5, "UNKNOWN"},    {-1, "UNDEFINED"}, {-27, "API NOT SUPPORTED"},
-        {-23, "UNKNOWN"},        {-28, "UNKNOWN"},  {-22, "SET MATERIAL WRONG TYPE"},
+        {-4, "INVALID GARMENT"},
+        {5, "UNKNOWN"},
+        {-1, "UNDEFINED"},
+        {-27, "API NOT SUPPORTED"},
+        {-23, "UNKNOWN"},
+        {-28, "UNKNOWN"},
+        {-22, "SET MATERIAL WRONG TYPE"},
         {-26, "NO SNAPSHOT AVAILABLE. THE AVATAR MUST BE DRESSED BEFORE THE GARMENT CAN BE TRANSFERED TO VANTRIX"},
     };
     StoreFolder(Folder());
     for (const auto& c : cases) {
-        HostSimulator fresh;
-        Handoff::host = &fresh;
-        fresh.SetExportResult(c.code);
-        fresh.SetGarmentName("Dress");
-        EXPECT_EQ(vx::RunRenderCommand(vx::CurrentGarmentName, standin::kGarment, Handoff::Accept), c.code);
-        const auto notices = fresh.Calls("BwApiWndMessageBox");
-        ASSERT_EQ(notices.size(), 1u) << c.code;
-        EXPECT_EQ(notices[0].args[0], std::string("Export failed with error: ") + c.text);
-        EXPECT_EQ(notices[0].args[1], "0");
-        EXPECT_TRUE(fresh.Calls("BwApiUpdateSessionFunctionSet_v2").empty());
+        SCOPED_TRACE(c.code);
+        host.Reset();
+        host.SetExportResult(c.code);
+        host.SetGarmentName("Dress");
+        EXPECT_EQ(RenderWith(Handoff::Accept), c.code);
+        EXPECT_EQ(Notices(), std::vector<std::string>{std::string("Export failed with error: ") + c.text + "|0"});
+        EXPECT_TRUE(host.Calls("BwApiUpdateSessionFunctionSet_v2").empty());
     }
     EXPECT_EQ(Handoff::calls, 0);
 }
@@ -230,35 +391,45 @@ TEST_F(RenderCommand, TheFileAlwaysLiesDirectlyInTheChosenFolder) {
         {"Com7", "_Com7"},
         {"LPT1.summer", "_LPT1.summer"},
         {"COM0", "COM0"},
+        {"COM\xC2\xB9", "_COM\xC2\xB9"},
+        {"lpt\xC2\xB2.summer", "_lpt\xC2\xB2.summer"},
+        {"Com\xC2\xB3 ", "_Com\xC2\xB3 "},
+        {"COM\xC2\xB4", "COM\xC2\xB4"},
+        {"LPT\xE2\x81\xB4", "LPT\xE2\x81\xB4"},
+        {"COM\xC2\xB9\xC2\xB2", "COM\xC2\xB9\xC2\xB2"},
         {"CONSOLE", "CONSOLE"},
         {"Robe d'\xC3\xA9t\xC3\xA9 \xE5\xA4\x8F", "Robe d'\xC3\xA9t\xC3\xA9 \xE5\xA4\x8F"},
         {"bad\xFF\xC3utf8", "bad__utf8"},
     };
     StoreFolder(Folder());
     for (const auto& c : cases) {
-        EXPECT_EQ(vx::CleanFileName(c.garment), c.fileName) << c.garment;
+        SCOPED_TRACE(c.garment);
+        EXPECT_EQ(vx::CleanFileName(c.garment), c.fileName);
         Handoff::calls = 0;
-        ASSERT_EQ(Run(c.garment), 0) << c.garment;
-        ASSERT_EQ(Handoff::calls, 1);
+        EXPECT_EQ(Run(c.garment), 0);
+        EXPECT_EQ(Handoff::calls, 1);
+        if (Handoff::calls != 1) continue;  // nothing was handed over to look at
         EXPECT_EQ(Handoff::modelName, c.fileName);
-        EXPECT_EQ(Handoff::filePath, Folder() + "\\" + c.fileName + ".fbx");
-        EXPECT_EQ(vx::Utf8Path(Handoff::filePath).parent_path(), folder_->Path()) << c.garment;
-        EXPECT_TRUE(Handoff::fileExisted) << c.garment;
+        EXPECT_EQ(Handoff::filePath, FileIn(Folder(), c.fileName));
+        EXPECT_EQ(vx::Utf8Path(Handoff::filePath).parent_path(), folder_->Path());
+        EXPECT_TRUE(Handoff::fileExisted);
     }
 }
 
 TEST_F(RenderCommand, AWorkerThatCannotStartLeavesNoFileAndTellsTheUser) {
     StoreFolder(Folder());
     for (vx::WorkerStarter starter : {Handoff::Refuse, Handoff::Throw}) {
-        HostSimulator fresh;
-        Handoff::host = &fresh;
-        fresh.SetGarmentName("Dress");
-        const int32_t result = vx::RunRenderCommand(vx::CurrentGarmentName, standin::kGarment, starter);
+        SCOPED_TRACE(starter == Handoff::Refuse ? "the worker could not start" : "starting the worker threw");
+        host.Reset();
+        host.SetGarmentName("Dress");
+        const int32_t result = RenderWith(starter);
         EXPECT_NE(result, 0);
         EXPECT_NE(result, 1) << "1 means the user cancelled";
-        const auto notices = fresh.Calls("BwApiWndMessageBox");
-        ASSERT_EQ(notices.size(), 1u);
-        EXPECT_EQ(notices[0].args[0].rfind("Import failed with error: ", 0), 0u) << notices[0].args[0];
+        const auto notices = host.Calls("BwApiWndMessageBox");
+        EXPECT_EQ(notices.size(), 1u);
+        if (!notices.empty()) {
+            EXPECT_EQ(notices[0].args[0].rfind("Import failed with error: ", 0), 0u) << notices[0].args[0];
+        }
         std::error_code ec;
         EXPECT_FALSE(fs::exists(folder_->Path() / L"Dress.fbx", ec));
     }

@@ -1,14 +1,19 @@
 // The import job's own rules, with the clock and the pause replaced so that a
 // spent budget takes milliseconds. The renderer is not needed for these.
 #include "handoff/import_job.h"
+#include "base/text.h"
+#include "export/export_claims.h"
 #include "settings/plugin_settings.h"
 #include "standins/host/host_simulator.h"
+#include "tests/support/standin_renderer.h"
 #include "tests/support/support.h"
-#include "win/text.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -46,10 +51,25 @@ protected:
         vxtest::Register({HKEY_CURRENT_USER, 9, (dir.Path() / L"bin" / L"Vantrix.exe").wstring(),
                           (dir.Path() / L"bin").wstring(), (dir.Path() / L"resources").wstring()});
     }
+    // A program that starts and ends at once, and no live-link library beside
+    // it, so no poll can confirm.
+    void InstallProgramWithoutLiveLink() {
+        wchar_t system[MAX_PATH];
+        ::GetSystemDirectoryW(system, MAX_PATH);
+        fs::create_directories(dir.Path() / L"resources");
+        vxtest::Register({HKEY_CURRENT_USER, 9, (fs::path(system) / L"hostname.exe").wstring(),
+                          (dir.Path() / L"bin").wstring(), (dir.Path() / L"resources").wstring()});
+    }
     std::string ExportedFile(const wchar_t* name = L"Dress.fbx") {
         const fs::path file = dir.Path() / name;
         vxtest::WriteFile(file, "Kaydara FBX Binary  ");
         return vx::PathToUtf8(file);
+    }
+    // Whether a render could claim the file now; leaves it unclaimed.
+    static bool FileIsFree(const std::string& file) {
+        if (vx::ClaimExportFile(file, "probe")) return false;
+        vx::ReleaseExportFile(file);
+        return true;
     }
 };
 
@@ -83,25 +103,39 @@ TEST_F(ImportJob, FailuresBeforeTheFirstPollSpendNoBudget) {
     }
 }
 
-TEST_F(ImportJob, ACommandLineOverTheLimitIsRefusedNotCut) {
-    // "\"C:\x.exe\" -import \"" + path + "\"" must fit 259 units and a terminator.
-    const std::wstring exe = L"C:\\x.exe";
-    const size_t fixed = exe.size() + 2 + 9 + 2;  // quotes, " -import ", quotes
-    for (size_t pathUnits : {size_t{259 - fixed + 1}, size_t{400}}) {
-        const std::string path = "C:\\" + std::string(pathUnits - 7, 'a') + ".fbx";
-        ASSERT_EQ(vx::Utf8ToWide(path).size(), pathUnits);
-        EXPECT_EQ(vx::LaunchRenderer({"m", path, 0}, exe), -1) << pathUnits;
+// Up to what CreateProcessW takes, the renderer gets the whole path; one unit
+// more and nothing is started rather than a line that names another file.
+TEST_F(ImportJob, CommandLinesUpToTheSystemsLimitArePassedWhole) {
+    vxtest::StandInScope standins(3000);
+    const vxtest::StandInInstallation installation = vxtest::InstallStandInRenderer(dir);
+    const std::wstring exe = installation.binName.wstring();
+    // "<exe>" -import "<path>" and the terminator: 32,767 units at most.
+    const size_t fixed = exe.size() + 2 + 9 + 2 + 1;
+    struct Case {
+        size_t lineUnits;  // terminator included
+        bool started;
+    };
+    const Case cases[] = {{261, true}, {4096, true}, {32767, true}, {32768, false}, {40000, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lineUnits);
+        // Letters outside ASCII count as the UTF-16 units they take.
+        const std::string path = "C:/" + vx::WideToUtf8(std::wstring(c.lineUnits - fixed - 7, L'\u4E00')) + ".fbx";
+        EXPECT_EQ(fixed + vx::Utf8ToWide(path).size(), c.lineUnits);
+        const std::optional<uint32_t> pid = vx::LaunchRenderer({"m", path, 0}, exe);
+        EXPECT_EQ(pid.has_value(), c.started);
+        if (!pid) continue;
+        const std::string started = "renderer " + std::to_string(*pid) + " started: -import \"" + path + "\"";
+        bool seen = false;
+        for (int i = 0; i < 200 && !seen; ++i) {
+            for (const auto& line : standins.TraceLines()) seen = seen || line == started;
+            if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+        EXPECT_TRUE(seen) << "the renderer was given the whole path";
     }
 }
 
 TEST_F(ImportJob, TheBudgetIsTwentyWholeSecondsOfPolls) {
-    // A program that starts and ends at once, and no live-link library beside
-    // it, so no poll can confirm and the whole budget is spent.
-    wchar_t system[MAX_PATH];
-    ::GetSystemDirectoryW(system, MAX_PATH);
-    fs::create_directories(dir.Path() / L"resources");
-    vxtest::Register({HKEY_CURRENT_USER, 9, (fs::path(system) / L"hostname.exe").wstring(),
-                      (dir.Path() / L"bin").wstring(), (dir.Path() / L"resources").wstring()});
+    InstallProgramWithoutLiveLink();
     struct Case {
         int64_t pollCostMs;
         int polls;
@@ -137,3 +171,92 @@ TEST_F(ImportJob, AFileAlreadyGoneIsNoError) {
 }
 
 }  // namespace
+
+namespace {
+
+// A clock that breaks at a chosen point of the job.
+struct BrokenTime {
+    int failAtReading = -1;  // throw at this reading of the clock (0: the start)
+    bool failAtPause = false;
+    int readings = 0;
+    int64_t now = 0;
+    static int64_t Now(void* self) {
+        auto* t = static_cast<BrokenTime*>(self);
+        if (t->readings++ == t->failAtReading) throw std::runtime_error("clock broke");
+        return t->now;
+    }
+    static void Pause(void* self, uint32_t ms) {
+        auto* t = static_cast<BrokenTime*>(self);
+        if (t->failAtPause) throw std::bad_alloc();
+        t->now += ms;
+    }
+    vx::ImportClock Clock() { return {Now, Pause, this}; }
+};
+
+}  // namespace
+
+// However a job ends, it removes its file, frees it for the next render and
+// tells the user of a failure, exactly once.
+TEST_F(ImportJob, EveryWayOutRemovesTheFileFreesItAndReports) {
+    struct Case {
+        const char* what;
+        bool program;
+        BrokenTime time;
+        const char* notice;
+    };
+    const Case cases[] = {
+        {"no installation", false, {}, "Import failed with error: VANTRIX INSTALLATION NOT FOUND"},
+        {"the clock breaks at the start",
+         true,
+         {.failAtReading = 0},
+         "Import failed with error: VANTRIX IMPORT FAILED"},
+        {"the clock breaks during a poll",
+         true,
+         {.failAtReading = 1},
+         "Import failed with error: VANTRIX IMPORT FAILED"},
+        {"the pause breaks", true, {.failAtPause = true}, "Import failed with error: VANTRIX IMPORT FAILED"},
+        {"the budget is spent", true, {}, "Import failed with error: VANTRIX IMPORT FAILED"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        vxtest::RegistryScope clean;
+        if (c.program) InstallProgramWithoutLiveLink();
+        host.Reset();
+        const std::string file = vx::PathToUtf8(dir.Path()) + "/Dress.fbx";
+        vxtest::WriteFile(vx::Utf8Path(file), "Kaydara FBX Binary  ");
+        EXPECT_EQ(vx::ClaimExportFile(file, "Dress"), std::nullopt);
+        EXPECT_FALSE(FileIsFree(file));
+
+        BrokenTime time = c.time;
+        vx::RunImportJob("Dress", file, time.Clock());
+
+        std::error_code ec;
+        EXPECT_FALSE(fs::exists(vx::Utf8Path(file), ec));
+        EXPECT_TRUE(FileIsFree(file));
+        std::vector<std::string> notices;
+        for (const auto& r : host.Calls("BwApiUpdateSessionFunctionRequest_v2")) notices.push_back(r.args[2]);
+        EXPECT_EQ(notices, std::vector<std::string>{c.notice});
+        EXPECT_EQ(host.Violations(), 0);
+    }
+}
+
+TEST(ExportClaims, OneFileHasOneClaimWhateverItsSpelling) {
+    ASSERT_EQ(vx::ClaimExportFile("C:/Textures/Dress.fbx", "Dress"), std::nullopt);
+    const char* sameFile[] = {"C:/Textures/Dress.fbx", "c:\\textures\\DRESS.FBX", "C:/Textures/sub/../Dress.fbx",
+                              "C:\\Textures\\.\\Dress.fbx", "C:/Textures//Dress.fbx"};
+    for (const char* other : sameFile) {
+        SCOPED_TRACE(other);
+        EXPECT_EQ(vx::ClaimExportFile(other, "dress"), "Dress") << "refused, naming the job that holds it";
+    }
+    for (const char* other : {"C:/Textures/Dress2.fbx", "C:/Other/Dress.fbx", "D:/Textures/Dress.fbx"}) {
+        SCOPED_TRACE(other);
+        EXPECT_EQ(vx::ClaimExportFile(other, "x"), std::nullopt);
+        vx::ReleaseExportFile(other);
+    }
+    // Only the text the claim was taken with releases it.
+    vx::ReleaseExportFile("c:\\textures\\DRESS.FBX");
+    EXPECT_EQ(vx::ClaimExportFile("C:/Textures/Dress.fbx", "Dress"), "Dress");
+    vx::ReleaseExportFile("C:/Textures/Dress.fbx");
+    EXPECT_EQ(vx::ClaimExportFile("C:/Textures/Dress.fbx", "Dress"), std::nullopt);
+    vx::ReleaseExportFile("C:/Textures/Dress.fbx");
+}

@@ -1,8 +1,9 @@
 // Searching a scene reply for a model by name.
 #include "livelink/find_model.h"
+#include "base/xml_parse.h"
 
 #include <gtest/gtest.h>
-#include <tinyxml.h>
+#include <pugixml.hpp>
 
 #include <string>
 
@@ -16,7 +17,7 @@ struct Case {
     const char* found;  // the "id" attribute of the element expected, or null for no match
 };
 
-TEST(FindModel, Table) {
+TEST(FindModel, TheFirstActiveModelOfTheExactNameWithinTheDepthIsFound) {
     const Case cases[] = {
         {"root itself", R"(<m id="r" name="Dress"/>)", "Dress", 4, "r"},
         {"four levels: found", R"(<a><b><c><m id="4" name="Dress"/></c></b></a>)", "Dress", 4, "4"},
@@ -25,8 +26,8 @@ TEST(FindModel, Table) {
         {"depth 0 finds nothing", R"(<m id="r" name="Dress"/>)", "Dress", 0, nullptr},
         {"negative depth", R"(<m id="r" name="Dress"/>)", "Dress", -1, nullptr},
         {"active model set", R"(<s><set modelset="active"><m id="a" name="Dress"/></set></s>)", "Dress", 4, "a"},
-        {"inactive model set hides its subtree",
-         R"(<s><set modelset="inactive"><m id="i" name="Dress"/></set></s>)", "Dress", 4, nullptr},
+        {"inactive model set hides its subtree", R"(<s><set modelset="inactive"><m id="i" name="Dress"/></set></s>)",
+         "Dress", 4, nullptr},
         {"inactive model on the element itself", R"(<s><m id="i" modelset="hidden" name="Dress"/></s>)", "Dress", 4,
          nullptr},
         {"modelset compared exactly", R"(<s><set modelset="Active"><m id="i" name="Dress"/></set></s>)", "Dress", 4,
@@ -36,8 +37,8 @@ TEST(FindModel, Table) {
          nullptr},
         {"first in document order, depth first",
          R"(<s><g><m id="deep" name="Dress"/></g><m id="shallow" name="Dress"/></s>)", "Dress", 4, "deep"},
-        {"skips an inactive sibling", R"(<s><g modelset="x"><m id="no" name="Dress"/></g><m id="yes" name="Dress"/></s>)",
-         "Dress", 4, "yes"},
+        {"skips an inactive sibling",
+         R"(<s><g modelset="x"><m id="no" name="Dress"/></g><m id="yes" name="Dress"/></s>)", "Dress", 4, "yes"},
         {"letter case differs", R"(<s><m id="c" name="dress"/></s>)", "Dress", 4, nullptr},
         {"prefix is no match", R"(<s><m id="p" name="Dress 2"/></s>)", "Dress", 4, nullptr},
         {"text nodes are skipped", R"(<s>text<!-- c --><m id="t" name="Dress"/>tail</s>)", "Dress", 4, "t"},
@@ -46,17 +47,16 @@ TEST(FindModel, Table) {
         {"entity in the attribute", R"(<s><m id="e" name="Tom &amp; Jerry"/></s>)", "Tom & Jerry", 4, "e"},
     };
     for (const auto& c : cases) {
-        TiXmlDocument doc;
-        doc.Parse(c.xml);
-        const TiXmlElement* root = doc.FirstChildElement();
-        ASSERT_NE(root, nullptr) << c.what;
-        const TiXmlElement* hit = vx::find_model(root, c.name, c.depth);
-        if (!c.found) {
-            EXPECT_EQ(hit, nullptr) << c.what;
-        } else {
-            ASSERT_NE(hit, nullptr) << c.what;
-            EXPECT_STREQ(hit->Attribute("id"), c.found) << c.what;
-        }
+        SCOPED_TRACE(c.what);
+        pugi::xml_document doc;
+        EXPECT_TRUE(doc.load_string(c.xml));
+        const pugi::xml_node root = doc.document_element();
+        EXPECT_TRUE(root);
+        const pugi::xml_node hit = vx::find_model(root, c.name, c.depth);
+        if (!c.found)
+            EXPECT_TRUE(hit.empty());
+        else
+            EXPECT_STREQ(hit.attribute("id").value(), c.found);
     }
 }
 
@@ -73,8 +73,8 @@ TEST(SceneReply, UnusableRepliesMeanNotArrived) {
     for (int i = 0; i < 100000; ++i) quoted += "<a x=\"/>\">";
     std::string nested;
     for (int i = 0; i < 100000; ++i) nested += "<a>";
-    const char* replies[] = {nullptr, "", "   ", "not xml at all", "<?xml version=\"1.0\"?>", "<!-- only -->",
-                             deep.c_str(), nested.c_str(), quoted.c_str()};
+    const char* replies[] = {nullptr,         "",           "   ",          "not xml at all", "<?xml version=\"1.0\"?>",
+                             "<!-- only -->", deep.c_str(), nested.c_str(), quoted.c_str()};
     for (const char* reply : replies) EXPECT_FALSE(vx::SceneHoldsModel(reply, "Dress", 4)) << (reply ? reply : "null");
 }
 
@@ -91,16 +91,32 @@ TEST(SceneReply, ManyModelsSideBySideAreSearched) {
     }
 }
 
-TEST(SceneReply, DeepNestingIsNotSearchedAndNeverOverflowsTheStack) {
-    // Plainly deeper than any renderer nests: not searched at all.
+TEST(SceneReply, DeepNestingIsSearchedAsFarAsItParsed) {
+    // Nested a million levels below the model, or with end tags hidden in
+    // comments so that every level stays open: the parse neither recurses nor
+    // slows down per level, and the model above is found.
     std::string plain = R"(<scene><m name="Dress"/>)";
-    for (int i = 0; i < 200000; ++i) plain += "<a>";
-    EXPECT_FALSE(vx::SceneHoldsModel(plain.c_str(), "Dress", 4));
-    // Comments that seem to close each level: the parser still nests 20,000 deep,
-    // on a stack sized for it.
+    for (int i = 0; i < 1000000; ++i) plain += "<a>";
+    EXPECT_TRUE(vx::SceneHoldsModel(plain.c_str(), "Dress", 4));
     std::string hidden = R"(<scene><m name="Dress"/>)";
-    for (int i = 0; i < 20000; ++i) hidden += "<a><!--</a>-->";
+    for (int i = 0; i < 100000; ++i) hidden += "<a><!--</a>-->";
     EXPECT_TRUE(vx::SceneHoldsModel(hidden.c_str(), "Dress", 4));
+    // The match last, below the deep part: not within four levels.
+    EXPECT_FALSE(vx::SceneHoldsModel((plain + R"(<m name="Late"/>)").c_str(), "Late", 4));
+}
+
+TEST(SceneReply, AReplyOverTheCapCountsAsNotArrived) {
+    const std::string head = R"(<scene><set modelset="active"><m name="Dress"/></set>)", tail = "</scene>";
+    std::string atCap = head + "<!--";
+    atCap.append(vx::kMaxXmlBytes - atCap.size() - 3 - tail.size(), 'x');
+    atCap += "-->" + tail;
+    ASSERT_EQ(atCap.size(), vx::kMaxXmlBytes);
+    EXPECT_TRUE(vx::SceneHoldsModel(atCap.c_str(), "Dress", 4));
+    EXPECT_TRUE(vx::CopyReply(atCap.c_str()));
+    const std::string over = atCap + " ";
+    EXPECT_FALSE(vx::SceneHoldsModel(over.c_str(), "Dress", 4));
+    EXPECT_FALSE(vx::CopyReply(over.c_str()));
+    EXPECT_FALSE(vx::CopyReply(nullptr));
 }
 
 TEST(SceneReply, APartlyBrokenReplyIsSearchedAsFarAsItParsed) {

@@ -1,10 +1,15 @@
 // The file rules of the log on sinks of the test's own, so that each case
 // starts with the file not yet open.
-#include "log/log.h"
 #include "log/log_sink.h"
+#include "base/path_append.h"
+#include "log/log.h"
 #include "tests/support/support.h"
 
 #include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <io.h>
 
 #include <atomic>
 #include <chrono>
@@ -94,7 +99,8 @@ TEST(LogSinkOpen, AppendsBelowTwentyMebibytesAndStartsAfreshAtThem) {
         if (c.existing) {
             vxtest::WriteFile(path, "old\r\n!");
             fs::resize_file(path, *c.existing, ec);  // sparse: quick even at 20 MiB
-            ASSERT_FALSE(ec);
+            EXPECT_FALSE(ec);
+            if (ec) continue;
         }
         {
             vx::LogSink sink([&] { return temp.Path().wstring(); });
@@ -139,6 +145,42 @@ TEST_F(LogSinkTest, UnopenableFileReportsAtEveryStatement) {
     }
 }
 
+// A UTF-16 unit narrowed to its low byte can be NUL (U+4E00 in a folder name):
+// the line keeps its whole length.
+TEST_F(LogSinkTest, LinesAreWrittenAtTheirFullLengthNulBytesIncluded) {
+    using namespace std::string_literals;
+    const std::string lines[] = {
+        "plain line\n"s,
+        "C:\\Textures \0 and after\n"s,
+        "\0\0 starts with two\n"s,
+        "ends in one \0\n"s,
+    };
+    std::string expected;
+    for (const auto& line : lines) {
+        Sink().Write(line);
+        expected += line.substr(0, line.size() - 1) + "\r\n";  // text mode
+    }
+    Sink().Close();
+    EXPECT_EQ(vxtest::ReadFile(LogPath()), expected);
+}
+
+TEST_F(LogSinkTest, TheFileIsNotInheritedAndClosingLetsItGo) {
+    Sink().Write("first\n");
+    FILE* f = Sink().File();
+    ASSERT_NE(f, nullptr);
+    DWORD flags = 0;
+    ASSERT_TRUE(::GetHandleInformation(reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(f))), &flags));
+    EXPECT_EQ(flags & HANDLE_FLAG_INHERIT, 0u) << "a renderer started meanwhile would keep the log open";
+    EXPECT_FALSE(vxtest::OpensExclusively(LogPath()));
+
+    Sink().Close();
+    EXPECT_TRUE(vxtest::OpensExclusively(LogPath()));
+    // A statement after all opens the file afresh and appends.
+    Sink().Write("second\n");
+    Sink().Close();
+    EXPECT_EQ(vxtest::ReadFile(LogPath()), "first\r\nsecond\r\n");
+}
+
 TEST_F(LogSinkTest, FirstStatementsOnManyThreadsOpenOnceAndKeepLinesWhole) {
     constexpr int kThreads = 8, kLines = 1000;
     std::atomic<bool> go{false};
@@ -162,7 +204,9 @@ TEST_F(LogSinkTest, FirstStatementsOnManyThreadsOpenOnceAndKeepLinesWhole) {
     while (std::getline(in, line)) {
         ++lines;
         std::smatch m;
-        ASSERT_TRUE(std::regex_match(line, m, whole)) << line;
+        const bool matched = std::regex_match(line, m, whole);
+        EXPECT_TRUE(matched) << line;
+        if (!matched) continue;
         const int t = std::stoi(m[1]);
         EXPECT_EQ(m[3].str()[0], 'a' + t) << line;
         seen.insert({t, std::stoi(m[2])});

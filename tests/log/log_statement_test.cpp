@@ -84,7 +84,9 @@ TEST(LogStatement, WritesOneWholeLinePerStatementOnceTheFolderIsThere) {
         lines = Lines(logPath);
         for (const auto& line : lines) {
             std::smatch m;
-            ASSERT_TRUE(std::regex_match(line, m, threadLine)) << line;
+            const bool matched = std::regex_match(line, m, threadLine);
+            EXPECT_TRUE(matched) << line;
+            if (!matched) continue;
             seen.insert({std::stoi(m[1]), std::stoi(m[2])});
         }
         EXPECT_EQ(lines.size(), kThreadLines);
@@ -102,12 +104,12 @@ TEST(LogStatement, WritesOneWholeLinePerStatementOnceTheFolderIsThere) {
         lines = Lines(logPath);
         ASSERT_EQ(lines.size(), kThreadLines + 2);
         const std::string stamp = R"( - ([01]\d|2[0-3]):[0-5]\d:[0-5]\d\.\d{3} )";
-        EXPECT_TRUE(std::regex_match(lines[kThreadLines],
-                                     std::regex("log_statement_test\\.cpp:" + std::to_string(line) + stamp +
-                                                "DEBUG4:  at " + pointer.str() + " n=-12\r")))
+        EXPECT_TRUE(
+            std::regex_match(lines[kThreadLines], std::regex("log_statement_test\\.cpp:" + std::to_string(line) +
+                                                             stamp + "DEBUG4:  at " + pointer.str() + " n=-12\r")))
             << lines[kThreadLines];
-        EXPECT_TRUE(std::regex_match(lines.back(), std::regex("log_statement_test\\.cpp:" + std::to_string(line + 1) +
-                                                              stamp + "ERROR:  \r")))
+        EXPECT_TRUE(std::regex_match(
+            lines.back(), std::regex("log_statement_test\\.cpp:" + std::to_string(line + 1) + stamp + "ERROR:  \r")))
             << lines.back();
     }
     {

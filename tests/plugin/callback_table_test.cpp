@@ -1,12 +1,16 @@
 // A host built with the Microsoft ABI calls Invoke as entry 1 of the object's
 // table. Calling any other entry there (a deleting destructor) would crash it.
+#include "hostapi/callback_object.h"
 #include "plugin/module_objects.h"
 #include "standins/host/host_simulator.h"
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 namespace {
 
+// As the host does it: the object's first field is its table; Invoke is entry 1.
 int32_t CallSlot1(BwApiCallbackBase* object, int32_t id, const char* data) {
     auto* table = *reinterpret_cast<BwApiCallbackTable* const*>(object);
     return table->invoke(object, standin::kGarment, id, data);
@@ -15,15 +19,41 @@ int32_t CallSlot1(BwApiCallbackBase* object, int32_t id, const char* data) {
 TEST(CallbackTable, InvokeIsEntryOneOfEveryCallbackObject) {
     standin::HostSimulator host;
 
-    EXPECT_EQ(CallSlot1(&vx::TheMenu, 2, ""), 1);
+    EXPECT_EQ(CallSlot1(&vx::TheMenu.callback, 2, ""), 1);
 
-    EXPECT_EQ(CallSlot1(&vx::TheImportErrorHandler, 1, "Import failed with error: UNKNOWN"), 1);
+    EXPECT_EQ(CallSlot1(&vx::TheImportErrorHandler.callback, 1, "Import failed with error: UNKNOWN"), 1);
     auto notices = host.Calls("BwApiWndMessageBox");
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_EQ(notices[0].args, (std::vector<std::string>{"Import failed with error: UNKNOWN", "0"}));
 
-    EXPECT_EQ(CallSlot1(&vx::TheSettingsWindow, 99, "ignored"), 0);
+    EXPECT_EQ(CallSlot1(&vx::TheSettingsWindow.callback, 99, "ignored"), 0);
     EXPECT_EQ(host.Violations(), 0);
+}
+
+// A callback whose Invoke throws, and one that sees what the host passed.
+struct Throwing {
+    BwApiCallbackBase callback{&vx::CallbackTable<Throwing, -7>::table};
+    int32_t Invoke(BwApiGarment, int32_t, const char*) { throw std::runtime_error("escaped"); }
+};
+struct Recording {
+    BwApiCallbackBase callback{&vx::CallbackTable<Recording, -1>::table};
+    int32_t seenId = 0;
+    std::string seenData;
+    int32_t Invoke(BwApiGarment garment, int32_t callbackId, const char* data) {
+        seenId = callbackId;
+        seenData = data;
+        return garment == standin::kGarment ? 42 : 0;
+    }
+};
+
+TEST(CallbackTable, TheTableReachesTheOwnerAndNoExceptionReachesTheHost) {
+    Throwing throwing;
+    EXPECT_EQ(CallSlot1(&throwing.callback, 1, ""), -7) << "the owner's failure value, not an exception";
+
+    Recording recording;
+    EXPECT_EQ(CallSlot1(&recording.callback, 5, "page text"), 42);
+    EXPECT_EQ(recording.seenId, 5);
+    EXPECT_EQ(recording.seenData, "page text");
 }
 
 }  // namespace

@@ -7,7 +7,9 @@ if(NOT rc EQUAL 0)
 endif()
 
 string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${dump}")
-set(allowed bwpluginapi.dll kernel32.dll advapi32.dll msvcrt.dll user32.dll shell32.dll ole32.dll ucrtbase.dll)
+# user32, ole32 and shell32 are bound when the folder picker is first shown:
+# imported, they and what they need would load into the host with the plug-in.
+set(allowed bwpluginapi.dll kernel32.dll advapi32.dll msvcrt.dll ucrtbase.dll)
 foreach(line IN LISTS imports)
   string(REPLACE "DLL Name: " "" dll "${line}")
   string(STRIP "${dll}" dll)

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <algorithm>
 
 namespace {
 
@@ -65,11 +65,9 @@ TEST(HostGate, ThisBuildAcceptsItsGenerationOnly) {
 
 TEST(HostGate, AnEightBuildAcceptsOnlyUpToEight) {
     const GateCase cases[] = {
-        {R"({"version":"8.0"})", true},
-        {R"({"version":"7.5.2"})", true},
+        {R"({"version":"8.0"})", true},    {R"({"version":"7.5.2"})", true},
         {R"({"name":"VStitcher"})", true},  // no version reads as 8.0
-        {R"({"version":"8.5"})", false},
-        {R"({"version":"2019.1"})", false},
+        {R"({"version":"8.5"})", false},   {R"({"version":"2019.1"})", false},
         {R"({"version":"0.0"})", false},
     };
     for (const auto& c : cases) ExpectGate(L"VantrixPlugin_8_0.dll", c);
@@ -105,8 +103,8 @@ TEST(Entry, UnknownMenuIdDoesNothingAndReturnsOne) {
     HostSimulator host;
     ASSERT_TRUE(host.Load(PluginPath(L"VantrixPlugin.dll")));
     ASSERT_EQ(host.Init(), 1);
-    auto* menu = reinterpret_cast<BwApiCallbackBase*>(
-        std::strtoull(host.Calls("BwApiMenuFunctionAdd").at(0).args[1].c_str(), nullptr, 16));
+    auto* menu =
+        static_cast<BwApiCallbackBase*>(standin::PointerFromText(host.Calls("BwApiMenuFunctionAdd").at(0).args[1]));
     const size_t before = host.JournalSize();
     auto* table = *reinterpret_cast<BwApiCallbackTable* const*>(menu);
     EXPECT_EQ(table->invoke(menu, standin::kGarment, 2, ""), 1);

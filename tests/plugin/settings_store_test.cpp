@@ -84,9 +84,11 @@ TEST_F(SettingsStore, NonAsciiFoldersRoundTripAsUtf8) {
         {"D:\\\xF0\x9F\x91\x97", L"D:\\\U0001F457"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.utf8);
         settings.SaveSettings("false", c.utf8);
         auto stored = vxtest::GetRegValue(HKEY_CURRENT_USER, kKey, L"TexturesDir");
-        ASSERT_TRUE(stored);
+        EXPECT_TRUE(stored);
+        if (!stored) continue;
         EXPECT_EQ(stored->text, c.wide);
         EXPECT_EQ(stored->bytes, (c.wide.size() + 1) * 2);
         EXPECT_EQ(settings.GetTexturesDir(), c.utf8);

@@ -1,6 +1,6 @@
 // The version resource Windows shows for the module (file properties, installers).
+#include "base/text.h"
 #include "tests/support/support.h"
-#include "win/text.h"
 
 #include <windows.h>
 
@@ -65,12 +65,17 @@ std::vector<DWORD> VersionNumbers(const std::string& text) {
 TEST(VersionResource, NamesTheProductAndCarriesTheProjectVersion) {
     const std::string version = VX_PROJECT_VERSION;
     const std::vector<DWORD> numbers = VersionNumbers(version);
-    for (const char* module : {"VantrixPlugin", "VantrixPlugin_8_0"}) {
+    const struct {
+        const char* module;
+        std::string generation;
+    } modules[] = {{"VantrixPlugin", VX_TARGET_GENERATION}, {"VantrixPlugin_8_0", "8_0"}};
+    for (const auto& [module, generation] : modules) {
         SCOPED_TRACE(module);
         const std::string fileName = std::string(module) + ".dll";
         VersionInfo info((vxtest::BinDir() / vx::Utf8Path(fileName)).wstring());
         const VS_FIXEDFILEINFO* fixed = info.Fixed();
-        ASSERT_NE(fixed, nullptr);
+        EXPECT_NE(fixed, nullptr);
+        if (!fixed) continue;
         EXPECT_EQ(fixed->dwSignature, 0xFEEF04BDu);
         EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(VFT_DLL));
         const std::vector<DWORD> file = {HIWORD(fixed->dwFileVersionMS), LOWORD(fixed->dwFileVersionMS),
@@ -86,7 +91,8 @@ TEST(VersionResource, NamesTheProductAndCarriesTheProjectVersion) {
         } values[] = {
             {L"FileVersion", version},
             {L"ProductVersion", version},
-            {L"FileDescription", "Vantrix plug-in for VStitcher"},
+            {L"FileDescription", "Vantrix plug-in for VStitcher, host generation " + generation},
+            {L"TargetGeneration", generation},
             {L"ProductName", "Vantrix for VStitcher"},
             {L"CompanyName", "Orvane"},
             {L"OriginalFilename", fileName},

@@ -1,7 +1,8 @@
 // The default textures folder, read from real renderer settings files.
 #include "settings/default_textures_dir.h"
+#include "base/text.h"
+#include "base/xml_parse.h"
 #include "tests/support/support.h"
-#include "win/text.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,13 @@ namespace {
 
 std::string InFolders(const std::string& children) {
     return "<Settings><general/><folders>" + children + "</folders></Settings>";
+}
+
+// ASCII text as UTF-16LE with its byte-order mark.
+std::string Utf16Le(const std::string& ascii) {
+    std::string out = "\xFF\xFE";
+    for (char c : ascii) out += {c, '\0'};
+    return out;
 }
 
 struct FileCase {
@@ -21,8 +29,8 @@ TEST(DefaultTexturesDir, FromTheRenderersSettingsFile) {
     const FileCase cases[] = {
         {"textures_default", InFolders(R"(<textures_default>D:\Assets\Tex</textures_default>)"),
          "D:/Assets/Tex/VStitcher"},
-        {"resource root ending in a separator",
-         InFolders(R"(<resource_root_folder>D:\Res\</resource_root_folder>)"), "D:/Res/Textures/VStitcher"},
+        {"resource root ending in a separator", InFolders(R"(<resource_root_folder>D:\Res\</resource_root_folder>)"),
+         "D:/Res/Textures/VStitcher"},
         {"resource root without one", InFolders(R"(<resource_root_folder>D:\Res</resource_root_folder>)"),
          "D:/Res/Textures/VStitcher"},
         {"ending in a forward slash", InFolders("<textures_default>D:/Tex/</textures_default>"), "D:/Tex/VStitcher"},
@@ -31,8 +39,7 @@ TEST(DefaultTexturesDir, FromTheRenderersSettingsFile) {
          InFolders(R"(<resource_root_folder>D:\Res</resource_root_folder><textures_default>E:\Tex</textures_default>)"),
          "E:/Tex/VStitcher"},
         {"empty textures_default, no fallback",
-         InFolders(R"(<textures_default></textures_default><resource_root_folder>D:\Res</resource_root_folder>)"),
-         ""},
+         InFolders(R"(<textures_default></textures_default><resource_root_folder>D:\Res</resource_root_folder>)"), ""},
         {"self-closed textures_default", InFolders("<textures_default/>"), ""},
         {"any root name, after a declaration and a comment",
          "<?xml version=\"1.0\"?><!-- renderer -->\r\n<Whatever>\r\n <folders>\r\n  "
@@ -50,7 +57,21 @@ TEST(DefaultTexturesDir, FromTheRenderersSettingsFile) {
          "D:/Jos\xC3\xA9/VStitcher"},
         {"UTF-8 text, undeclared", InFolders("<textures_default>D:\\\xE7\xBA\xB9\xE7\x90\x86</textures_default>"),
          "D:/\xE7\xBA\xB9\xE7\x90\x86/VStitcher"},
+        {"UTF-16 after a byte-order mark", Utf16Le(InFolders(R"(<textures_default>D:\T</textures_default>)")),
+         "D:/T/VStitcher"},
+        {"text as it stands, spaces and all", InFolders("<textures_default>  D:\\My  Tex </textures_default>"),
+         "  D:/My  Tex /VStitcher"},
+        {"CDATA text", InFolders("<textures_default><![CDATA[D:\\A&B]]></textures_default>"), "D:/A&B/VStitcher"},
+        {"an entity in the text", InFolders("<textures_default>D:\\A&amp;B</textures_default>"), "D:/A&B/VStitcher"},
+        {"an element in place of the text", InFolders("<textures_default><x/>D:\\T</textures_default>"), ""},
         {"cut short after the folder text", "<Settings><folders><textures_default>D:\\Assets\\Te", ""},
+        {"cut short in the end tag", "<Settings><folders><textures_default>D:\\Assets\\Tex</textures_def", ""},
+        {"cut short after the element, something follows it",
+         "<Settings><folders><textures_default>D:\\Tex</textures_default><other", "D:/Tex/VStitcher"},
+        {"an error later in the file",
+         InFolders("<textures_default>D:\\Tex</textures_default>") + "<general><</general>", "D:/Tex/VStitcher"},
+        // Closed, but nothing after it shows that the parse went past its end.
+        {"cut short right after the element", "<Settings><folders><textures_default>D:\\Tex</textures_default>", ""},
         {"mismatched end tag", InFolders(R"(<textures_default>D:\T</wrong>)"), ""},
         {"not XML", "D:\\Assets\\Tex", ""},
         {"empty file", "", ""},
@@ -59,6 +80,27 @@ TEST(DefaultTexturesDir, FromTheRenderersSettingsFile) {
         vxtest::TempDir resources;
         vxtest::WriteFile(resources.Path() / L"VX9Settings.xml", c.xml);
         EXPECT_EQ(vx::DefaultTexturesDirIn(resources.Wide()), c.expected) << c.what;
+    }
+}
+
+TEST(DefaultTexturesDir, NestingAndSizeAreBoundedByTheCapAlone) {
+    const std::string folders = "<folders><textures_default>D:\\Tex</textures_default></folders>";
+    std::string open, close;
+    for (int i = 0; i < 1000000; ++i) open += "<a>", close += "</a>";
+    std::string padded = InFolders(R"(<textures_default>D:\Tex</textures_default>)") + "<!--";
+    padded.append(vx::kMaxXmlBytes - padded.size() - 3, 'x');
+    padded += "-->";
+    const FileCase cases[] = {
+        {"a million levels before the folders", "<S>" + open + close + folders + "</S>", "D:/Tex/VStitcher"},
+        {"a million levels after them, never closed", "<S>" + folders + open, "D:/Tex/VStitcher"},
+        {"at the cap", padded, "D:/Tex/VStitcher"},
+        {"one byte over the cap", padded + " ", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        vxtest::TempDir resources;
+        vxtest::WriteFile(resources.Path() / L"VX9Settings.xml", c.xml);
+        EXPECT_EQ(vx::DefaultTexturesDirIn(resources.Wide()), c.expected);
     }
 }
 
@@ -71,7 +113,8 @@ TEST(DefaultTexturesDir, OnlyTheFileNamedForThisRendererVersionIsRead) {
     EXPECT_EQ(vx::DefaultTexturesDirIn(resources.Wide()), "") << "not in a sub-folder, not another version's";
     vxtest::WriteFile(resources.Path() / L"VX9Settings.xml", xml);
     EXPECT_EQ(vx::DefaultTexturesDirIn(resources.Wide()), "D:/Tex/VStitcher");
-    EXPECT_EQ(vx::DefaultTexturesDirIn(resources.Wide() + L"\\"), "D:/Tex/VStitcher") << "folder given with a separator";
+    EXPECT_EQ(vx::DefaultTexturesDirIn(resources.Wide() + L"\\"), "D:/Tex/VStitcher")
+        << "folder given with a separator";
 }
 
 TEST(DefaultTexturesDir, ResourceFoldersOutsideTheAnsiCodePage) {
@@ -110,8 +153,7 @@ protected:
 };
 
 TEST_F(DefaultTexturesDirInstalled, NoInstallationGivesEmptyText) {
-    vxtest::WriteFile(resources.Path() / L"VX9Settings.xml",
-                      InFolders("<textures_default>D:\\Tex</textures_default>"));
+    vxtest::WriteFile(resources.Path() / L"VX9Settings.xml", InFolders("<textures_default>D:\\Tex</textures_default>"));
     EXPECT_EQ(vx::FindDefaultTexturesDir(), "");
 }
 

@@ -1,15 +1,19 @@
 // The settings window through the stand-in host, in this process: what the
 // plug-in asks of the host, what it sends the page and what it stores.
-#include "plugin/module_objects.h"
-#include "settings/plugin_settings.h"
 #include "settings/settings_window.h"
+#include "base/text.h"
+#include "plugin/module_objects.h"
+#include "settings/folder_picker.h"
+#include "settings/plugin_settings.h"
 #include "standins/host/host_simulator.h"
 #include "tests/support/support.h"
-#include "win/text.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <objbase.h>
+
+#include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -33,18 +37,11 @@ public:
         vxtest::WriteFile(resources.Path() / L"VX9Settings.xml",
                           "<Settings><folders><textures_default>C:\\Vantrix Missing\\Tex</textures_default>"
                           "</folders></Settings>");
-        vxtest::Register({HKEY_CURRENT_USER, 9, (bin.Path() / L"Vantrix.exe").wstring(), bin.Wide(),
-                          resources.Wide()});
+        vxtest::Register({HKEY_CURRENT_USER, 9, (bin.Path() / L"Vantrix.exe").wstring(), bin.Wide(), resources.Wide()});
         vx::PluginSettings::Instance();
     }
 };
 [[maybe_unused]] ::testing::Environment* const kRenderer = ::testing::AddGlobalTestEnvironment(new RendererInstalled);
-
-std::string PointerText(const void* p) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "0x%llx", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(p)));
-    return buf;
-}
 
 std::optional<std::wstring> Stored(const wchar_t* name) {
     auto value = vxtest::GetRegValue(HKEY_CURRENT_USER, kKey, name);
@@ -58,13 +55,34 @@ std::string Replace(std::string text, const std::string& token, const std::strin
     return text;
 }
 
+// Restores the working folder on every way out of a test.
+class CurrentFolder {
+public:
+    explicit CurrentFolder(const std::filesystem::path& to) {
+        std::error_code ec;
+        previous_ = std::filesystem::current_path(ec);
+        std::filesystem::current_path(to, ec);
+        EXPECT_FALSE(ec);
+    }
+    ~CurrentFolder() {
+        std::error_code ec;
+        std::filesystem::current_path(previous_, ec);
+    }
+
+private:
+    std::filesystem::path previous_;
+};
+
 class SettingsWindow : public ::testing::Test {
 protected:
-    void SetUp() override { vx::TheSettingsWindow.windowId = 0; }
+    void SetUp() override {
+        vx::TheSettingsWindow.windowId = 0;
+        vx::TheSettingsWindow.windowOpen = false;
+    }
 
     std::vector<HostCall> Open() {
         const size_t from = host.JournalSize();
-        EXPECT_EQ(vx::OpenSettingsWindow(), 0);
+        EXPECT_EQ(vx::OpenSettingsWindow(vx::TheSettingsWindow), 0);
         return host.JournalFrom(from);
     }
     std::optional<int32_t> Reply(const std::string& text) { return host.RaiseHtmlEvent(kWindow, 2, text); }
@@ -90,17 +108,29 @@ TEST_F(SettingsWindow, TheDefaultFolderCameFromTheRenderersSettingsFile) {
 }
 
 TEST_F(SettingsWindow, OpensThePageAndRegistersBothEvents) {
+    std::optional<BwApiWindow> previous;
     for (const BwApiWindow id : {42, -1, 0}) {
+        SCOPED_TRACE(id);
         host.SetWindowId(id);
-        const auto calls = Open();
+        auto calls = Open();
         const std::string window = std::to_string(id);
-        const std::string self = PointerText(&vx::TheSettingsWindow);
-        ASSERT_EQ(calls.size(), 3u) << id;
+        const std::string self = standin::PointerText(&vx::TheSettingsWindow.callback);
+        // Each window but the first finds the one before it still open and closes it first.
+        if (previous) {
+            EXPECT_FALSE(calls.empty());
+            if (calls.empty()) continue;
+            EXPECT_EQ(calls[0].function, "BwApiWndHTMLClose");
+            EXPECT_EQ(calls[0].args, Args{std::to_string(*previous)});
+            EXPECT_FALSE(host.WindowOpen(*previous));
+            calls.erase(calls.begin());
+        }
+        previous = id;
+        EXPECT_EQ(calls.size(), 3u);
+        if (calls.size() != 3u) continue;
         EXPECT_EQ(calls[0].function, "BwApiWndHTMLCreateUrl");
-        EXPECT_EQ(calls[0].args,
-                  (Args{"/settings.html", "Vantrix Settings",
-                        R"({"allow_resize": false,"enable_maximize": false,"enable_minimize": false})",
-                        "660,80,500,200"}));
+        EXPECT_EQ(calls[0].args, (Args{"/settings.html", "Vantrix Settings",
+                                       R"({"allow_resize": false,"enable_maximize": false,"enable_minimize": false})",
+                                       "660,80,500,200"}));
         EXPECT_EQ(calls[1].function, "BwApiWndHTMLEventRegister");
         EXPECT_EQ(calls[1].args, (Args{window, "4", self, "0"}));
         EXPECT_EQ(calls[2].function, "BwApiWndHTMLEventRegister");
@@ -138,18 +168,20 @@ TEST_F(SettingsWindow, PageReadySendsTheCurrentSettings) {
         vxtest::RegistryScope fresh;
         if (!c.avatar.empty()) vxtest::SetRegValue(HKEY_CURRENT_USER, kKey, L"IncludeAvatar", c.avatar);
         if (!c.folder.empty()) vxtest::SetRegValue(HKEY_CURRENT_USER, kKey, L"TexturesDir", c.folder);
+        SCOPED_TRACE(c.what);
         const size_t from = host.JournalSize();
-        EXPECT_EQ(host.RaiseHtmlEvent(42, 4, ""), 0) << c.what;
+        EXPECT_EQ(host.RaiseHtmlEvent(42, 4, ""), 0);
         const auto calls = host.JournalFrom(from);
-        ASSERT_EQ(calls.size(), 1u) << c.what;
-        EXPECT_EQ(calls[0].function, "BwApiWndHTMLMessageSend") << c.what;
-        EXPECT_EQ(calls[0].args, (Args{"42", c.expected})) << c.what;
+        EXPECT_EQ(calls.size(), 1u);
+        if (calls.size() != 1u) continue;
+        EXPECT_EQ(calls[0].function, "BwApiWndHTMLMessageSend");
+        EXPECT_EQ(calls[0].args, (Args{"42", c.expected}));
     }
     EXPECT_TRUE(host.WindowOpen(42));
     EXPECT_EQ(host.Violations(), 0);
 }
 
-TEST_F(SettingsWindow, Replies) {
+TEST_F(SettingsWindow, OnlyAnExistingAbsoluteFolderOrTheDefaultIsStoredAndClosesTheWindow) {
     struct Case {
         const char* reply;  // {dir} an existing folder, {file} an existing file, {default} the default folder
         int32_t result;
@@ -163,23 +195,40 @@ TEST_F(SettingsWindow, Replies) {
         {"maybe:{dir}", 0, "maybe", "{dir}"},  // the include-avatar part is the page's business
         {"false:{file}", 1, nullptr, nullptr},
         {"false:{dir}\\missing", 1, nullptr, nullptr},
-        {"true:{default}", 0, "true", "{default}"},  // not on disk, yet accepted
+        {"true:{default}", 0, "true", "{default}"},                         // not on disk, yet accepted
         {"true:C:\\Vantrix Missing\\Tex\\VStitcher", 1, nullptr, nullptr},  // the default, but not to the byte
         {"true:", 1, nullptr, nullptr},  // an empty folder is not the (non-empty) default
         {"false", 1, nullptr, nullptr},  // no colon: "false" is the folder too
+        // Existing folders, but named relative to the current folder or drive.
+        {"true:Data", 1, nullptr, nullptr},
+        {"true:.", 1, nullptr, nullptr},
+        {"true:{drive}", 1, nullptr, nullptr},
+        {"true:{drive}Data", 1, nullptr, nullptr},
+        {"true:{rooted}", 1, nullptr, nullptr},  // {dir} without its drive: \users\...
+        {"true:{dir}/", 0, "true", "{dir}/"},
+        {"true:{slashed}", 0, "true", "{slashed}"},  // C:/users/...
     };
     vxtest::WriteFile(dir.Path() / L"file.txt", "x");
     std::error_code ec;
     std::filesystem::create_directory(dir.Path() / L"Data", ec);
+    const std::string data = vx::PathToUtf8(dir.Path() / L"Data");
+    ASSERT_EQ(data.substr(1, 2), ":\\");
+    std::string slashed = data;
+    std::replace(slashed.begin(), slashed.end(), '\\', '/');
+    const CurrentFolder here(dir.Path());
     const auto expand = [&](std::string text) {
-        text = Replace(text, "{dir}", vx::PathToUtf8(dir.Path() / L"Data"));
+        text = Replace(text, "{slashed}", slashed);
+        text = Replace(text, "{rooted}", data.substr(2));
+        text = Replace(text, "{drive}", data.substr(0, 2));
+        text = Replace(text, "{dir}", data);
         text = Replace(text, "{file}", vx::PathToUtf8(dir.Path() / L"file.txt"));
         return Replace(text, "{default}", kDefault);
     };
 
     for (const auto& c : cases) {
         vxtest::RegistryScope fresh;
-        standin::HostSimulator freshHost;
+        host.Reset();
+        vx::TheSettingsWindow.windowOpen = false;  // a fresh host has no window open
         Open();
         const std::string reply = expand(c.reply);
         EXPECT_EQ(Reply(reply), c.result) << reply;
@@ -187,6 +236,12 @@ TEST_F(SettingsWindow, Replies) {
         EXPECT_EQ(host.WindowOpen(kWindow), !accepted) << reply;
         EXPECT_EQ(Closings(), accepted ? 1u : 0u) << reply;
         EXPECT_EQ(Notices(), accepted ? std::vector<std::string>{} : std::vector<std::string>{kNotice}) << reply;
+        // A refused page hears the settings again, which lets it offer Save once more.
+        const auto sent = host.Calls("BwApiWndHTMLMessageSend");
+        EXPECT_EQ(sent.size(), accepted ? 0u : 1u) << reply;
+        if (!accepted && !sent.empty()) {
+            EXPECT_EQ(sent[0].args, (Args{"7", "false:" + kDefault})) << reply;
+        }
         if (c.avatar) {
             EXPECT_EQ(Stored(L"IncludeAvatar"), vx::Utf8ToWide(c.avatar)) << reply;
             EXPECT_EQ(Stored(L"TexturesDir"), vx::Utf8ToWide(expand(c.folder))) << reply;
@@ -197,22 +252,21 @@ TEST_F(SettingsWindow, Replies) {
     }
 }
 
-TEST_F(SettingsWindow, WithoutAColonTheWholeReplyIsBothParts) {
-    // Relative to the current folder, a folder needs no drive and so no colon.
-    const std::string name = "B\xC3\xBC" "cher";
+TEST_F(SettingsWindow, WithoutAColonTheWholeReplyIsAFolderRelativeToTheCurrentOneAndRefused) {
+    // Relative to the current folder, a folder needs no drive and so no colon;
+    // but the host's current folder at export time is anyone's guess.
+    const std::string name =
+        "B\xC3\xBC"
+        "cher";
     std::error_code ec;
     std::filesystem::create_directory(dir.Path() / vx::Utf8Path(name), ec);
-    const auto previous = std::filesystem::current_path(ec);
-    std::filesystem::current_path(dir.Path(), ec);
-    ASSERT_FALSE(ec);
+    const CurrentFolder here(dir.Path());
+    ASSERT_TRUE(std::filesystem::is_directory(vx::Utf8Path(name), ec));
     Open();
-    const auto result = Reply(name);
-    std::filesystem::current_path(previous, ec);
-
-    EXPECT_EQ(result, 0);
-    EXPECT_EQ(Stored(L"IncludeAvatar"), L"B\u00fccher");
-    EXPECT_EQ(Stored(L"TexturesDir"), L"B\u00fccher");
-    EXPECT_FALSE(host.WindowOpen(kWindow));
+    EXPECT_EQ(Reply(name), 1);
+    EXPECT_EQ(Notices(), std::vector<std::string>{kNotice});
+    EXPECT_FALSE(vxtest::RegKeyExists(HKEY_CURRENT_USER, kKey));
+    EXPECT_TRUE(host.WindowOpen(kWindow));
 }
 
 TEST_F(SettingsWindow, ACorrectedReplyAfterARefusedOneIsStored) {
@@ -243,6 +297,209 @@ TEST_F(SettingsWindow, NonAsciiFoldersReachTheRegistryAsUtf16) {
         EXPECT_EQ(host.RaiseHtmlEvent(kWindow, 4, ""), 0);
         EXPECT_EQ(host.Calls("BwApiWndHTMLMessageSend").back().args.at(1), "false:" + vx::PathToUtf8(folder));
     }
+    EXPECT_EQ(host.Violations(), 0);
+}
+
+// The folder picker behind its seam: what it was asked, on which thread and
+// apartment, and what it answers. A test may act as the host would while the
+// picker is up (its message loop can deliver the page's events).
+struct PickerSpy {
+    struct Shown {
+        std::wstring start;
+        DWORD thread = 0;
+        APTTYPE apartment = APTTYPE_CURRENT;
+    };
+    std::vector<Shown> shown;
+    std::optional<std::wstring> answer;
+    std::function<void()> whileShown;
+};
+PickerSpy* TheSpy = nullptr;
+
+std::optional<std::wstring> SpyDialog(HWND, const std::wstring& start) {
+    PickerSpy::Shown seen{start, ::GetCurrentThreadId(), APTTYPE_CURRENT};
+    APTTYPEQUALIFIER qualifier{};
+    if (FAILED(::CoGetApartmentType(&seen.apartment, &qualifier))) seen.apartment = APTTYPE_CURRENT;
+    TheSpy->shown.push_back(seen);
+    if (TheSpy->whileShown) TheSpy->whileShown();
+    return TheSpy->answer;
+}
+
+class Browse : public SettingsWindow {
+protected:
+    void SetUp() override {
+        SettingsWindow::SetUp();
+        TheSpy = &spy;
+        previous = vx::SetFolderDialog(&SpyDialog);
+        std::error_code ec;
+        std::filesystem::create_directory(dir.Path() / L"Data", ec);
+        data = vx::PathToUtf8(dir.Path() / L"Data");
+    }
+    void TearDown() override {
+        vx::SetFolderDialog(previous);
+        TheSpy = nullptr;
+    }
+    std::vector<std::string> Sent() const {
+        std::vector<std::string> texts;
+        for (const auto& call : host.Calls("BwApiWndHTMLMessageSend")) texts.push_back(call.args.at(1));
+        return texts;
+    }
+
+    PickerSpy spy;
+    vx::FolderDialog previous = nullptr;
+    std::string data;
+};
+
+TEST_F(Browse, StartsInTheFieldsFolderAndAnswersWithTheChosenOne) {
+    struct Case {
+        const char* field;     // {dir} an existing folder
+        const wchar_t* start;  // {dir} that folder, as the picker is given it
+        std::optional<std::wstring> chosen;
+        std::string answer;
+    };
+    const std::wstring picked = L"E:\\Picked \u7eb9\u7406";
+    const Case cases[] = {
+        {"{dir}", L"{dir}", picked, "browse:|E:\\Picked \xE7\xBA\xB9\xE7\x90\x86"},
+        {"{slashed}", L"{dir}", picked, "browse:|E:\\Picked \xE7\xBA\xB9\xE7\x90\x86"},
+        {"{dir}", L"{dir}", std::nullopt, "browse:|"},  // Cancel in the picker
+        {"{dir}\\missing", L"", picked, "browse:|E:\\Picked \xE7\xBA\xB9\xE7\x90\x86"},
+        {"Data", L"", std::nullopt, "browse:|"},  // exists, but only relative to the current folder
+        {"", L"", std::nullopt, "browse:|"},
+        {"true:{dir}", L"", std::nullopt, "browse:|"},
+    };
+    std::string slashed = data;
+    std::replace(slashed.begin(), slashed.end(), '\\', '/');
+    const CurrentFolder here(dir.Path());
+    for (const auto& c : cases) {
+        host.Reset();
+        vx::TheSettingsWindow.windowOpen = false;  // a fresh host has no window open
+        spy.shown.clear();
+        spy.answer = c.chosen;
+        Open();
+        const std::string field = Replace(Replace(c.field, "{slashed}", slashed), "{dir}", data);
+        SCOPED_TRACE(field);
+        EXPECT_EQ(Reply("browse:|" + field), 0);
+        EXPECT_EQ(spy.shown.size(), 1u);
+        if (spy.shown.size() == 1u) {
+            EXPECT_EQ(spy.shown[0].start, std::wstring(c.start) == L"{dir}" ? vx::Utf8ToWide(data) : c.start);
+            EXPECT_EQ(spy.shown[0].thread, ::GetCurrentThreadId()) << "on the host's thread";
+        }
+        EXPECT_EQ(Sent(), std::vector<std::string>{c.answer});
+        // Browsing is no reply: nothing stored, no notice, the window stays.
+        EXPECT_FALSE(vxtest::RegKeyExists(HKEY_CURRENT_USER, kKey));
+        EXPECT_EQ(Notices(), std::vector<std::string>{});
+        EXPECT_TRUE(host.WindowOpen(kWindow));
+        EXPECT_EQ(host.Violations(), 0);
+    }
+}
+
+TEST_F(Browse, ThePickerGetsASingleThreadedApartmentAndTheHostThreadKeepsItsOwn) {
+    struct Case {
+        const char* what;
+        std::optional<DWORD> init;  // how the host's thread was initialised, if at all
+        bool onHostThread;
+    };
+    const Case cases[] = {
+        {"not initialised", std::nullopt, true},
+        {"single-threaded", COINIT_APARTMENTTHREADED, true},
+        {"multi-threaded", COINIT_MULTITHREADED, false},
+    };
+    const auto apartment = []() -> std::optional<APTTYPE> {
+        APTTYPE type{};
+        APTTYPEQUALIFIER qualifier{};
+        if (FAILED(::CoGetApartmentType(&type, &qualifier))) return std::nullopt;
+        return type;
+    };
+    spy.answer = L"E:\\Picked";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        host.Reset();
+        vx::TheSettingsWindow.windowOpen = false;  // a fresh host has no window open
+        spy.shown.clear();
+        if (c.init) {
+            const HRESULT initialised = ::CoInitializeEx(nullptr, *c.init);
+            EXPECT_EQ(initialised, S_OK);
+            if (initialised != S_OK) {
+                if (SUCCEEDED(initialised)) ::CoUninitialize();
+                continue;
+            }
+        }
+        const auto before = apartment();
+        Open();
+        EXPECT_EQ(Reply("browse:|" + data), 0);
+        EXPECT_EQ(apartment(), before) << "the host's thread is left as it was";
+        if (c.init) ::CoUninitialize();
+        EXPECT_EQ(apartment(), std::nullopt);
+
+        EXPECT_EQ(spy.shown.size(), 1u);
+        if (spy.shown.size() == 1u) {
+            // The first single-threaded apartment of a process is its main one.
+            EXPECT_TRUE(spy.shown[0].apartment == APTTYPE_STA || spy.shown[0].apartment == APTTYPE_MAINSTA)
+                << spy.shown[0].apartment;
+            EXPECT_EQ(spy.shown[0].thread == ::GetCurrentThreadId(), c.onHostThread);
+        }
+        EXPECT_EQ(Sent(), std::vector<std::string>{"browse:|E:\\Picked"});
+        EXPECT_EQ(host.Violations(), 0);
+    }
+}
+
+TEST_F(Browse, WhatThePageDoesWhileThePickerIsUp) {
+    struct Case {
+        const char* what;
+        std::string meanwhile;  // a reply the host delivers while the picker is shown
+        size_t pickers;
+        std::vector<std::string> sent;  // the page's messages, in order
+        bool open;
+    };
+    const std::string picked = "browse:|E:\\Picked";
+    const Case cases[] = {
+        {"asks again: one picker at a time", "browse:|", 1, {picked}, true},
+        {"cancels: the answer has no window to go to", "", 1, {}, false},
+        {"saves: stored, and no answer follows", "true:{dir}", 1, {}, false},
+        {"saves a refused folder: the answer still comes", "true:nowhere", 1, {"false:" + kDefault, picked}, true},
+    };
+    spy.answer = L"E:\\Picked";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        vxtest::RegistryScope fresh;
+        host.Reset();
+        vx::TheSettingsWindow.windowOpen = false;  // a fresh host has no window open
+        spy.shown.clear();
+        const std::string meanwhile = Replace(c.meanwhile, "{dir}", data);
+        spy.whileShown = [&] { EXPECT_TRUE(Reply(meanwhile).has_value()); };
+        Open();
+        EXPECT_EQ(Reply("browse:|" + data), 0);
+        EXPECT_EQ(spy.shown.size(), c.pickers);
+        EXPECT_EQ(Sent(), c.sent);
+        EXPECT_EQ(host.WindowOpen(kWindow), c.open);
+        EXPECT_EQ(host.Violations(), 0);
+    }
+    spy.whileShown = nullptr;
+}
+
+TEST_F(SettingsWindow, ASecondWindowClosesTheFirstAndAloneGetsTheReplies) {
+    host.SetWindowId(7);
+    Open();
+    EXPECT_EQ(Reply("true:nowhere"), 1);  // refused: the first window stays open
+    ASSERT_TRUE(host.WindowOpen(7));
+
+    host.SetWindowId(8);
+    const auto calls = Open();
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(calls[0].function, "BwApiWndHTMLClose");
+    EXPECT_EQ(calls[0].args, Args{"7"});
+    EXPECT_EQ(calls[1].function, "BwApiWndHTMLCreateUrl");
+    EXPECT_FALSE(host.WindowOpen(7));
+
+    EXPECT_EQ(host.RaiseHtmlEvent(8, 2, "false:" + vx::PathToUtf8(dir.Path())), 0);
+    EXPECT_FALSE(host.WindowOpen(8));
+    EXPECT_EQ(Stored(L"TexturesDir"), dir.Wide());
+
+    // Closed by the plug-in already: the next window has nothing to close.
+    host.SetWindowId(9);
+    const auto third = Open();
+    ASSERT_FALSE(third.empty());
+    EXPECT_EQ(third[0].function, "BwApiWndHTMLCreateUrl");
+    EXPECT_EQ(host.Calls("BwApiWndHTMLClose").size(), 2u);
     EXPECT_EQ(host.Violations(), 0);
 }
 

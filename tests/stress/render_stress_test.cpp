@@ -11,7 +11,7 @@ using namespace e2e;
 
 class Stress : public PluginInHost {};
 
-TEST_F(Stress, SixteenRenderCommandsInQuickSuccession) {
+TEST_F(Stress, SixteenRendersInQuickSuccessionEachEndWithTheirOwnOutcomeAndWholeLogLines) {
     const auto installed = vxtest::InstallStandInRenderer(dir);
     // Every third job fails: a renderer that exits at once, or one that never shows the model.
     std::vector<std::string> garments;
@@ -23,12 +23,14 @@ TEST_F(Stress, SixteenRenderCommandsInQuickSuccession) {
         failing += i % 3 != 0;
     }
     LoadPlugin();
-    for (const auto& g : garments) ASSERT_EQ(Render(g), 0) << g;
+    for (const auto& g : garments) EXPECT_EQ(Render(g), 0) << g;
+    if (HasFailure()) return;  // a job that never started cannot be waited for
 
-    ASSERT_TRUE(RunHostUntil([&] { return Notices().size() >= failing; }, 40s)) << Notices().size();
-    RunHostUntil([] { return false; }, 1500ms);
+    ASSERT_TRUE(host.RunUntil([&] { return Notices().size() >= failing; }, 40s)) << Notices().size();
+    host.RunUntil([] { return false; }, 1500ms);
     EXPECT_EQ(Notices(), std::vector<std::string>(failing, "Import failed with error: VANTRIX IMPORT FAILED"));
-    for (const auto& g : garments) EXPECT_FALSE(Exists(FileOf(g))) << g << "\n" << ::testing::PrintToString(standins.TraceLines());
+    for (const auto& g : garments)
+        EXPECT_FALSE(Exists(FileOf(g))) << g << "\n" << ::testing::PrintToString(standins.TraceLines());
     EXPECT_EQ(TraceCount(": -import"), 16u) << "one renderer per job";
 
     // Every line of the trace log whole: prefix, level, message, in one piece.
@@ -69,14 +71,18 @@ TEST_F(Stress, HostileGarmentNamesStayInsideTheChosenFolder) {
     };
     const auto before = listing();
     for (const auto& name : names) {
+        SCOPED_TRACE(::testing::Message() << "name #" << (&name - names));
         const size_t notices = Notices().size();
         const int32_t result = Render(name);
         // Either the host refused the export (and said so) or a job took the file.
-        ASSERT_TRUE(RunHostUntil([&] { return Notices().size() > notices; }, 10s)) << result;
-        if (result != 0) EXPECT_EQ(Notices().back().rfind("Export failed with error: ", 0), 0u);
-        else EXPECT_EQ(Notices().back(), "Import failed with error: VANTRIX INSTALLATION NOT FOUND");
+        EXPECT_TRUE(host.RunUntil([&] { return Notices().size() > notices; }, 10s)) << result;
+        if (Notices().size() <= notices) continue;
+        if (result != 0)
+            EXPECT_EQ(Notices().back().rfind("Export failed with error: ", 0), 0u);
+        else
+            EXPECT_EQ(Notices().back(), "Import failed with error: VANTRIX INSTALLATION NOT FOUND");
     }
-    RunHostUntil([] { return false; }, 500ms);
+    host.RunUntil([] { return false; }, 500ms);
     EXPECT_EQ(listing(), before) << "nothing was written, or left, anywhere";
     for (const auto& c : host.Calls("BwApiRenderExport3DObject")) {
         const std::string& request = c.args[1];

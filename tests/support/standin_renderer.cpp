@@ -90,14 +90,16 @@ StandInInstallation InstallStandInRenderer(const TempDir& at, const StandInOptio
     fs::create_directories(i.resourceFolder, ec);
     if (ec) throw std::runtime_error("cannot lay out the stand-in installation");
 
-    if (o.unrunnableProgram) WriteFile(i.binName, "This is a text file, not a program.\r\n");
+    if (o.unrunnableProgram)
+        WriteFile(i.binName, "This is a text file, not a program.\r\n");
     else if (!fs::copy_file(BinDir() / L"VantrixRenderer.exe", i.binName, ec))
         throw std::runtime_error("cannot copy the stand-in renderer");
     if (o.library != StandInLibrary::None) {
         const fs::path built = o.library == StandInLibrary::NoInit ? BinDir() / L"noinit" / L"orvvantrixlive6_64.so"
                                                                    : BinDir() / L"orvvantrixlive6_64.so";
         i.library = i.binFolder / L"orvvantrixlive6_64.so";
-        if (!fs::copy_file(built, i.library, ec)) throw std::runtime_error("cannot copy the stand-in live-link library");
+        if (!fs::copy_file(built, i.library, ec))
+            throw std::runtime_error("cannot copy the stand-in live-link library");
     }
     if (o.settingsXml) WriteFile(i.resourceFolder / L"VX9Settings.xml", *o.settingsXml);
     if (o.registerIt)

@@ -3,8 +3,8 @@
 // their trace. What the variables mean: standins/README.md.
 #pragma once
 
+#include "base/unique_handle.h"
 #include "tests/support/support.h"
-#include "win/unique_handle.h"
 
 #include <windows.h>
 

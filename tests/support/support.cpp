@@ -1,6 +1,7 @@
 #include "tests/support/support.h"
 
-#include "win/text.h"
+#include "base/text.h"
+#include "base/unique_handle.h"
 
 #include <algorithm>
 #include <atomic>
@@ -62,46 +63,42 @@ void DeleteMakerKey() {
 RegistryScope::RegistryScope() { DeleteMakerKey(); }
 RegistryScope::~RegistryScope() { DeleteMakerKey(); }
 
-void SetRegValue(HKEY hive, const std::wstring& key, const std::wstring& name, const std::wstring& value,
-                 DWORD type) {
-    HKEY k = nullptr;
-    if (::RegCreateKeyExW(hive, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &k, nullptr) != ERROR_SUCCESS)
+void SetRegValue(HKEY hive, const std::wstring& key, const std::wstring& name, const std::wstring& value, DWORD type) {
+    vx::UniqueHKey k;
+    if (::RegCreateKeyExW(hive, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, k.put(), nullptr) != ERROR_SUCCESS)
         throw std::runtime_error("cannot create a test registry key");
-    const LSTATUS status = ::RegSetValueExW(k, name.c_str(), 0, type, reinterpret_cast<const BYTE*>(value.c_str()),
-                                            static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
-    ::RegCloseKey(k);
+    const LSTATUS status =
+        ::RegSetValueExW(k.get(), name.c_str(), 0, type, reinterpret_cast<const BYTE*>(value.c_str()),
+                         static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
     if (status != ERROR_SUCCESS) throw std::runtime_error("cannot write a test registry value");
 }
 
 std::optional<RegValue> GetRegValue(HKEY hive, const std::wstring& key, const std::wstring& name) {
-    HKEY k = nullptr;
-    if (::RegOpenKeyExW(hive, key.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return std::nullopt;
+    vx::UniqueHKey k;
+    if (::RegOpenKeyExW(hive, key.c_str(), 0, KEY_READ, k.put()) != ERROR_SUCCESS) return std::nullopt;
     RegValue v;
     DWORD bytes = 0;
-    LSTATUS status = ::RegQueryValueExW(k, name.c_str(), nullptr, &v.type, nullptr, &bytes);
+    LSTATUS status = ::RegQueryValueExW(k.get(), name.c_str(), nullptr, &v.type, nullptr, &bytes);
     if (status == ERROR_SUCCESS) {
         std::wstring data(bytes / sizeof(wchar_t) + 1, L'\0');
-        status = ::RegQueryValueExW(k, name.c_str(), nullptr, &v.type, reinterpret_cast<BYTE*>(data.data()), &bytes);
+        status =
+            ::RegQueryValueExW(k.get(), name.c_str(), nullptr, &v.type, reinterpret_cast<BYTE*>(data.data()), &bytes);
         v.bytes = bytes;
         v.text = data.c_str();
     }
-    ::RegCloseKey(k);
     if (status != ERROR_SUCCESS) return std::nullopt;
     return v;
 }
 
 bool RegKeyExists(HKEY hive, const std::wstring& key) {
-    HKEY k = nullptr;
-    if (::RegOpenKeyExW(hive, key.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return false;
-    ::RegCloseKey(k);
-    return true;
+    vx::UniqueHKey k;
+    return ::RegOpenKeyExW(hive, key.c_str(), 0, KEY_READ, k.put()) == ERROR_SUCCESS;
 }
 
 void Register(const Installation& i) {
     const std::wstring key = L"SOFTWARE\\Orvane\\Vantrix " + std::to_wstring(i.version);
-    HKEY k = nullptr;
-    ::RegCreateKeyExW(i.hive, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &k, nullptr);
-    if (k) ::RegCloseKey(k);
+    vx::UniqueHKey k;
+    ::RegCreateKeyExW(i.hive, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, k.put(), nullptr);
     if (!i.binName.empty()) SetRegValue(i.hive, key, L"BinName", i.binName);
     if (!i.binFolder.empty()) SetRegValue(i.hive, key, L"BinFolder", i.binFolder);
     if (!i.resourceFolder.empty()) SetRegValue(i.hive, key, L"ResourceFolder", i.resourceFolder);
@@ -112,10 +109,19 @@ void SetMakerValue(HKEY hive, const std::wstring& name, const std::wstring& valu
 }
 
 std::vector<HKEY> NextHandleValues(size_t count) {
-    std::vector<HKEY> probes(count);
-    for (HKEY& probe : probes) ::RegOpenKeyExW(HKEY_CURRENT_USER, L"SOFTWARE", 0, KEY_READ, &probe);
-    for (HKEY probe : probes) ::RegCloseKey(probe);
-    return probes;
+    // All open at once, so each takes the next free slot; they close as `open` goes.
+    std::vector<vx::UniqueHKey> open(count);
+    std::vector<HKEY> values;
+    for (auto& probe : open) {
+        ::RegOpenKeyExW(HKEY_CURRENT_USER, L"SOFTWARE", 0, KEY_READ, probe.put());
+        values.push_back(probe.get());
+    }
+    return values;
+}
+
+bool OpensExclusively(const std::filesystem::path& path) {
+    const vx::UniqueFileHandle file(::CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    return static_cast<bool>(file);
 }
 
 size_t HandlesLeftOpen(const std::vector<HKEY>& before, const std::vector<HKEY>& after) {

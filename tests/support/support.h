@@ -63,6 +63,9 @@ void Register(const Installation& installation);
 // "VantrixActivePath" or "VantrixVersion" on the maker key.
 void SetMakerValue(HKEY hive, const std::wstring& name, const std::wstring& value);
 
+// Whether the file opens with no sharing at all: no handle of anyone else is open on it.
+bool OpensExclusively(const std::filesystem::path& path);
+
 // The handle values the next 64 handles opened would get. Handles are handed out
 // lowest free slot first, so a handle left open (a registry key included) changes
 // them; GetProcessHandleCount tells nothing under Wine.

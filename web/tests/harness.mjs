@@ -96,8 +96,16 @@ export async function startHarness() {
   }
 
   // withHost: false opens the page as a plain browser would, without the bridge.
-  async function open({ withHost = true, beforeLoad } = {}) {
-    const context = await browser.newContext({ viewport: VIEWPORT, deviceScaleFactor: 1 });
+  // window: the host window's size in device pixels; deviceScale: Windows'
+  // display scaling; zoom: the browser's zoom. Chromium's zoom, like display
+  // scaling, shrinks the CSS viewport and raises devicePixelRatio by its
+  // factor, so both are emulated through the device scale factor.
+  async function open({
+    withHost = true, beforeLoad, window = VIEWPORT, deviceScale = 1, zoom = 1, colorScheme = 'light',
+  } = {}) {
+    const factor = deviceScale * zoom;
+    const viewport = { width: Math.round(window.width / factor), height: Math.round(window.height / factor) };
+    const context = await browser.newContext({ viewport, deviceScaleFactor: factor, colorScheme });
     context.setDefaultTimeout(ACTION_TIMEOUT_MS);
     const page = await context.newPage();
     const errors = [];
@@ -115,7 +123,10 @@ export async function startHarness() {
       dialogs,
       avatar: page.getByRole('checkbox', { name: 'Include avatar', exact: true }),
       folder: page.getByLabel('Textures folder'),
+      viewport,
+      browse: page.getByRole('button', { name: 'Browse…', exact: true }),
       save: page.getByRole('button', { name: 'Save', exact: true }),
+      message: page.getByRole('status'),
       cancel: page.getByRole('button', { name: 'Cancel', exact: true }),
       deliver: (text) => page.evaluate((t) => window.__fakeHost.deliver(t), text),
       posted: () => page.evaluate(() => window.__fakeHost.posted.slice()),

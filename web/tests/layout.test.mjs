@@ -1,5 +1,6 @@
-// The page as it appears in VStitcher's fixed 500x200 window, and what it
-// asks of the network (nothing: it ships as one file next to the DLL).
+// The page as it appears in VStitcher's window at every display scaling and
+// browser zoom, how it looks, and what it asks of the network (nothing: it
+// ships as one file next to the DLL).
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
@@ -9,6 +10,7 @@ import { startHarness, SUITE_TIMEOUT_MS, VIEWPORT } from './harness.mjs';
 
 const STATUS = 'false:D:/Assets/Tex/VStitcher';
 const options = { timeout: SUITE_TIMEOUT_MS };
+const screenshotDir = process.env.VANTRIX_SCREENSHOT_DIR || path.join(os.tmpdir(), 'vantrix-settings-page');
 
 let harness;
 before(async () => { harness = await startHarness(); }, options);
@@ -39,6 +41,8 @@ describe('network', options, () => {
       await s.deliver(STATUS);
       await s.avatar.click();
       await s.folder.fill('E:\\Tex');
+      await s.browse.click();
+      await s.deliver('browse:|<img src="http://127.0.0.1:9/y.png">');
       await s.save.click();
       await s.page.keyboard.press('Escape');
       await s.page.waitForLoadState('networkidle');
@@ -48,13 +52,125 @@ describe('network', options, () => {
   });
 });
 
-describe('fits the 500x200 window', options, () => {
-  const longFolder = 'D:\\' + 'VeryLongFolderName\\'.repeat(20) + 'Textures';
+// Every control: in the viewport already, or brought into it by scrolling,
+// and then not covered by anything else. Nothing is wider than the window.
+function measureControls() {
+  const ids = ['include-avatar', 'textures-folder', 'browse', 'save', 'cancel'];
+  const doc = document.documentElement;
+  const inside = (r) => r.left >= 0 && r.top >= 0 && r.right <= innerWidth + 0.5 && r.bottom <= innerHeight + 0.5;
+  const problems = [];
+  for (const id of ids) {
+    const el = document.getElementById(id);
+    let r = el.getBoundingClientRect();
+    if (r.width < 8 || r.height < 8) problems.push(`${id} is ${r.width}x${r.height}`);
+    const uncovered = () => {
+      const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+      return hit && (hit === el || el.contains(hit)) ? null : hit;
+    };
+    if (!inside(r) || uncovered() !== null) {
+      el.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+      r = el.getBoundingClientRect();
+      if (!inside(r)) problems.push(`${id} cannot be scrolled into view`);
+    }
+    const hit = uncovered();
+    if (hit !== null) {
+      problems.push(`${id} is covered by ${hit ? hit.tagName.toLowerCase() + '.' + hit.className : 'nothing'}`);
+    }
+  }
+  if (doc.scrollWidth > innerWidth) problems.push(`page is ${doc.scrollWidth}px wide in ${innerWidth}px`);
+  return problems;
+}
+
+// The focused control, and the folder field's label with it, lie inside the viewport.
+function focusedInView() {
+  const el = document.activeElement;
+  // Inside the viewport, and not behind anything (the button bar, say).
+  const visible = (node) => {
+    const r = node.getBoundingClientRect();
+    if (!(r.width > 0 && r.left >= 0 && r.top >= 0 && r.right <= innerWidth + 0.5 && r.bottom <= innerHeight + 0.5)) {
+      return false;
+    }
+    const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+    return !!hit && (hit === node || node.contains(hit) || hit.contains(node));
+  };
+  const label = el.id === 'textures-folder' ? document.querySelector('label[for="textures-folder"]') : null;
+  return { id: el.id, visible: visible(el), labelVisible: label ? visible(label) : null };
+}
+
+const WINDOWS = [
+  ['host window', VIEWPORT],
+  ['larger window', { width: 900, height: 480 }],
+];
+const SCALES = [
+  // [name, display scaling, browser zoom]
+  ['100%', 1, 1],
+  ['125%', 1.25, 1],
+  ['150%', 1.5, 1],
+  ['200%', 2, 1],
+  ['100% zoomed to 200%', 1, 2],
+  ['150% zoomed to 200%', 1.5, 2],
+];
+const longFolder = 'D:\\' + 'VeryLongFolderName\\'.repeat(20) + 'Textures';
+
+describe('every control is reachable at every scale', options, () => {
+  mkdirSync(screenshotDir, { recursive: true });
+  for (const [windowName, window] of WINDOWS) {
+    for (const [scaleName, deviceScale, zoom] of SCALES) {
+      test(`${windowName} ${window.width}x${window.height} at ${scaleName}`, async () => {
+        await withPage({ window, deviceScale, zoom }, async (s) => {
+          // A long folder and a visible notice are the worst case for room.
+          await s.deliver(`true:${longFolder}`);
+          assert.equal(await s.focusedId(), 'textures-folder');
+          assert.deepEqual(await s.page.evaluate(focusedInView),
+            { id: 'textures-folder', visible: true, labelVisible: true }, 'on opening');
+
+          const file = path.join(screenshotDir,
+            `settings-page-${window.width}x${window.height}-${deviceScale * 100}${zoom === 1 ? '' : `-zoom${zoom * 100}`}.png`);
+          const png = await s.page.screenshot({ path: file });
+          // The picture is as large as the window, in device pixels.
+          assert.ok(Math.abs(png.readUInt32BE(16) - window.width) <= 1, `width ${png.readUInt32BE(16)}`);
+          assert.ok(Math.abs(png.readUInt32BE(20) - window.height) <= 1, `height ${png.readUInt32BE(20)}`);
+
+          assert.deepEqual(await s.page.evaluate(measureControls), []);
+
+          // Keyboard round trip: forwards through every control and back; each
+          // one in view as it takes focus, the folder field with its label.
+          await s.folder.focus();
+          const forward = ['browse', 'save', 'cancel'];
+          const backward = ['save', 'browse', 'textures-folder', 'include-avatar'];
+          const seen = [];
+          for (const [key, ids] of [['Tab', forward], ['Shift+Tab', backward]]) {
+            for (const id of ids) {
+              await s.page.keyboard.press(key);
+              const focus = await s.page.evaluate(focusedInView);
+              seen.push(focus);
+              assert.equal(focus.id, id, `${key} to ${id}`);
+            }
+          }
+          assert.deepEqual(seen.filter((f) => !f.visible || f.labelVisible === false), [], 'focus out of view');
+        });
+      });
+    }
+  }
+
+  test('a notice on the page wraps instead of widening it', async () => {
+    await withPage({ deviceScale: 2 }, async (s) => {
+      await s.deliver('no settings here');
+      assert.match(await s.message.textContent(), /cannot be read/);
+      const box = await s.message.boundingBox();
+      assert.ok(box.width <= s.viewport.width, `message ${box.width}px wide`);
+      assert.deepEqual(await s.page.evaluate(measureControls), []);
+    });
+  });
+});
+
+describe('at 100% the 500x200 window holds it all, laid out as a native dialog', options, () => {
   const cases = [
     // [name, how the page is opened, status text or null]
     ['before any status message', {}, null],
     ['with settings shown', {}, STATUS],
     ['with a very long folder', {}, `true:${longFolder}`],
+    ['with a notice', {}, 'not settings'],
     ['outside VStitcher, with its notice', { withHost: false }, null],
   ];
 
@@ -62,46 +178,97 @@ describe('fits the 500x200 window', options, () => {
     test(name, async () => {
       await withPage(openOptions, async (s) => {
         if (text !== null) await s.deliver(text);
-        const layout = await s.page.evaluate(() => {
-          const doc = document.documentElement;
-          const outside = [];
-          for (const el of document.querySelectorAll('body *')) {
-            const r = el.getBoundingClientRect();
-            if (r.width === 0 && r.height === 0) continue;
-            if (r.left < 0 || r.top < 0 || r.right > innerWidth || r.bottom > innerHeight) {
-              outside.push(`${el.tagName.toLowerCase()}#${el.id}.${el.className}`);
-            }
-          }
-          return { scrollWidth: doc.scrollWidth, scrollHeight: doc.scrollHeight, outside };
-        });
-        assert.ok(layout.scrollWidth <= VIEWPORT.width, `scrollWidth ${layout.scrollWidth}`);
-        assert.ok(layout.scrollHeight <= VIEWPORT.height, `scrollHeight ${layout.scrollHeight}`);
-        assert.deepEqual(layout.outside, []);
+        const size = await s.page.evaluate(() => ({
+          width: document.documentElement.scrollWidth, height: document.documentElement.scrollHeight,
+        }));
+        assert.ok(size.width <= VIEWPORT.width, `scrollWidth ${size.width}`);
+        assert.ok(size.height <= VIEWPORT.height, `scrollHeight ${size.height}`);
+        assert.deepEqual(await s.page.evaluate(measureControls), []);
 
-        // Native dialog layout: Save then Cancel, side by side, in the bottom-right corner.
+        // Save then Cancel, side by side, in the bottom-right corner; Browse… right of the field.
         const save = await s.save.boundingBox();
         const cancel = await s.cancel.boundingBox();
+        const folder = await s.folder.boundingBox();
+        const browse = await s.browse.boundingBox();
         assert.ok(save.x + save.width <= cancel.x, 'Save sits left of Cancel');
         assert.ok(Math.abs(save.y - cancel.y) < 1, 'buttons share a row');
         assert.ok(cancel.x + cancel.width > VIEWPORT.width - 40, 'Cancel is at the right edge');
         assert.ok(cancel.y > VIEWPORT.height / 2, 'buttons are at the bottom');
-        for (const box of [save, cancel]) assert.ok(box.width >= 70 && box.height >= 22);
+        assert.ok(folder.x + folder.width <= browse.x && Math.abs(folder.y - browse.y) < 1, 'Browse… beside the field');
+        for (const box of [save, cancel, browse]) assert.ok(box.width >= 70 && box.height >= 22);
+      });
+    });
+  }
+});
+
+// WCAG's relative luminance and contrast ratio of two CSS colours.
+function contrastChecks() {
+  const parse = (css) => css.match(/[\d.]+/g).slice(0, 4).map(Number);
+  const lum = ([r, g, b]) => {
+    const ch = (v) => { v /= 255; return v <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4; };
+    return 0.2126 * ch(r) + 0.7152 * ch(g) + 0.0722 * ch(b);
+  };
+  const ratio = (a, b) => {
+    const [x, y] = [lum(parse(a)), lum(parse(b))].sort((m, n) => n - m);
+    return (x + 0.05) / (y + 0.05);
+  };
+  // The first opaque background at or above the element.
+  const backdrop = (el) => {
+    for (let node = el; node; node = node.parentElement) {
+      const bg = getComputedStyle(node).backgroundColor;
+      const rgba = parse(bg);
+      if (rgba.length < 4 || rgba[3] > 0) return bg;
+    }
+    return 'rgb(255, 255, 255)';
+  };
+  const rows = [];
+  for (const id of ['textures-folder', 'browse', 'cancel', 'save']) {
+    const el = document.getElementById(id);
+    const style = getComputedStyle(el);
+    const around = backdrop(el.parentElement);
+    if (id === 'save') {
+      // The default button stands out by its fill.
+      rows.push({ id, side: 'fill', ratio: ratio(style.backgroundColor, around) });
+      continue;
+    }
+    for (const side of ['Top', 'Right', 'Bottom', 'Left']) {
+      rows.push({ id, side, ratio: Math.min(ratio(style[`border${side}Color`], around),
+        ratio(style[`border${side}Color`], style.backgroundColor)) });
+    }
+  }
+  const body = getComputedStyle(document.body);
+  return { rows, text: ratio(body.color, body.backgroundColor), bodyBackground: lum(parse(body.backgroundColor)) };
+}
+
+describe('looks', options, () => {
+  for (const colorScheme of ['light', 'dark']) {
+    test(`${colorScheme}: control edges have at least 3:1 contrast, text 4.5:1`, async () => {
+      await withPage({ colorScheme }, async (s) => {
+        await s.deliver(STATUS);
+        const { rows, text, bodyBackground } = await s.page.evaluate(contrastChecks);
+        assert.equal(rows.length, 13);
+        assert.deepEqual(rows.filter((r) => !(r.ratio >= 3)), []);
+        assert.ok(text >= 4.5, `text contrast ${text}`);
+        // The page follows the system's colour scheme.
+        if (colorScheme === 'dark') assert.ok(bodyBackground < 0.05, `dark background ${bodyBackground}`);
+        else assert.ok(bodyBackground > 0.8, `light background ${bodyBackground}`);
+        await s.page.screenshot({ path: path.join(screenshotDir, `settings-page-${colorScheme}.png`) });
       });
     });
   }
 });
 
 describe('screenshot', options, () => {
-  test('writes settings-page.png', async () => {
-    const dir = process.env.VANTRIX_SCREENSHOT_DIR || os.tmpdir();
-    mkdirSync(dir, { recursive: true });
-    const file = path.join(dir, 'settings-page.png');
-    await withPage({}, async (s) => {
+  test('writes settings-page.png, the README\'s picture: the host window at 150%', async () => {
+    mkdirSync(screenshotDir, { recursive: true });
+    const file = path.join(screenshotDir, 'settings-page.png');
+    await withPage({ deviceScale: 1.5 }, async (s) => {
       await s.deliver(STATUS);
       const png = await s.page.screenshot({ path: file });
       // PNG signature, and the size of the host window.
       assert.equal(png.subarray(1, 4).toString('latin1'), 'PNG');
-      assert.deepEqual([png.readUInt32BE(16), png.readUInt32BE(20)], [VIEWPORT.width, VIEWPORT.height]);
+      assert.ok(Math.abs(png.readUInt32BE(16) - VIEWPORT.width) <= 1);
+      assert.ok(Math.abs(png.readUInt32BE(20) - VIEWPORT.height) <= 1);
     });
   });
 });

@@ -25,36 +25,59 @@ async function fields() {
   return { avatar: await s.avatar.isChecked(), folder: await s.folder.inputValue() };
 }
 
+async function saveEnabled() { return s.save.isEnabled(); }
+
 describe('status messages from the host', options, () => {
   const cases = [
-    // [text from host, checkbox, folder]
+    // [text from host, checkbox, folder, the reply Save sends]
     ['false:D:/Assets/Tex/VStitcher', false, 'D:/Assets/Tex/VStitcher'],
     ['true:C:\\Data', true, 'C:\\Data'],
     ['true:C:\\a:b\\c', true, 'C:\\a:b\\c'],
     ['true:C:\\Users\\José\\Textures', true, 'C:\\Users\\José\\Textures'],
     ['false:C:\\Users\\Łukasz\\纹理', false, 'C:\\Users\\Łukasz\\纹理'],
-    ['true: \\\\server\\share\\tex ', true, ' \\\\server\\share\\tex '],
+    // Shown as it came; sent without the blanks no Windows path has.
+    ['true: \\\\server\\share\\tex ', true, ' \\\\server\\share\\tex ', 'true:\\\\server\\share\\tex'],
     ['true:', true, ''],
-    ['TRUE:E:\\Tex', false, 'E:\\Tex'],
-    [' true:E:\\Tex', false, 'E:\\Tex'],
-    ['yes:E:\\Tex', false, 'E:\\Tex'],
-    // No colon: the whole text stands for both parts.
-    ['true', true, 'true'],
-    ['D', false, 'D'],
-    ['', false, ''],
   ];
 
-  for (const [text, avatar, folder] of cases) {
+  for (const [text, avatar, folder, reply = `${avatar}:${folder}`] of cases) {
     test(`${JSON.stringify(text)} shows avatar=${avatar}, folder ${JSON.stringify(folder)}`, async () => {
       // Start from the opposite state so both fields really have to change.
       await s.deliver(`${!avatar}:X:\\previous`);
       await s.deliver(text);
       assert.deepEqual(await fields(), { avatar, folder });
 
-      // Receiving settings is no reason to answer; saving them sends them back intact.
+      // Receiving settings is no reason to answer; saving them sends them back.
       assert.deepEqual(await s.posted(), []);
       await s.save.click();
-      assert.deepEqual(await s.posted(), [`${avatar}:${folder}`]);
+      assert.deepEqual(await s.posted(), [reply]);
+    });
+  }
+
+  // Not "true:<folder>" or "false:<folder>": the page cannot tell what the
+  // host holds, so it keeps Save off rather than send back a guess.
+  const unreadable = ['TRUE:E:\\Tex', ' true:E:\\Tex', 'yes:E:\\Tex', 'true', 'D', '', 'browse:E:\\Tex',
+    '<b>true</b>:E:\\Tex'];
+  for (const text of unreadable) {
+    test(`${JSON.stringify(text)} is not read: Save is off and the page says why`, async () => {
+      await s.deliver(text);
+      assert.equal(await saveEnabled(), false);
+      assert.match(await s.message.textContent(), /cannot be read/);
+      await s.save.click({ force: true });
+      await s.folder.press('Enter');
+
+      // After good settings, an unreadable message turns Save off again and keeps the fields.
+      await s.deliver(STATUS);
+      assert.equal(await saveEnabled(), true);
+      assert.equal(await s.message.textContent(), '');
+      await s.deliver(text);
+      assert.equal(await saveEnabled(), false);
+      assert.deepEqual(await fields(), { avatar: false, folder: 'D:/Assets/Tex/VStitcher' });
+      await s.folder.press('Enter');
+      assert.deepEqual(await s.posted(), []);
+      // Cancel still works.
+      await s.cancel.click();
+      assert.deepEqual(await s.posted(), ['']);
     });
   }
 
@@ -62,12 +85,14 @@ describe('status messages from the host', options, () => {
     const before = await s.page.evaluate(() => document.getElementsByTagName('*').length);
     const texts = [
       ['false:<img src=x onerror=alert(1)>', '<img src=x onerror=alert(1)>'],
-      ['<b>true</b>:<script>alert(2)</script><svg onload=alert(3)>', '<script>alert(2)</script><svg onload=alert(3)>'],
+      ['false:<script>alert(2)</script><svg onload=alert(3)>', '<script>alert(2)</script><svg onload=alert(3)>'],
+      ['browse:|<b>E:</b><img src=x onerror=alert(4)>', '<b>E:</b><img src=x onerror=alert(4)>'],
     ];
     for (const [text, folder] of texts) {
       await s.deliver(text);
       assert.deepEqual(await fields(), { avatar: false, folder });
     }
+    await s.deliver('<b>true</b>:<img src=x onerror=alert(5)>');
     await s.page.waitForTimeout(100);
     const after = await s.page.evaluate(() => ({
       count: document.getElementsByTagName('*').length,
@@ -77,12 +102,17 @@ describe('status messages from the host', options, () => {
     assert.deepEqual(s.dialogs, []);
   });
 
-  test('a message that is not text is ignored', async () => {
-    await s.deliver(STATUS);
-    await s.deliver({ folder: 'E:\\Other' });
-    await s.deliver(42);
-    assert.deepEqual(await fields(), { avatar: false, folder: 'D:/Assets/Tex/VStitcher' });
+  test('a message that is not text changes no field but turns Save off and says so', async () => {
+    for (const message of [{ folder: 'E:\\Other' }, 42, null]) {
+      await s.deliver(STATUS);
+      assert.equal(await saveEnabled(), true);
+      await s.deliver(message);
+      assert.deepEqual(await fields(), { avatar: false, folder: 'D:/Assets/Tex/VStitcher' });
+      assert.equal(await saveEnabled(), false);
+      assert.match(await s.message.textContent(), /cannot be read/);
+    }
   });
+
 });
 
 describe('replies to the host', options, () => {
@@ -101,7 +131,15 @@ describe('replies to the host', options, () => {
     ['types a folder with outer spaces and saves', async () => {
       await s.folder.fill('  E:\\New Folder\\ ');
       await s.save.click();
-    }, ['false:  E:\\New Folder\\ ']],
+    }, ['false:E:\\New Folder\\']],
+    ['pastes a path copied with Explorer\'s "Copy as path" and saves', async () => {
+      await s.folder.fill('"C:\\Users\\Me\\My Textures"');
+      await s.save.click();
+    }, ['false:C:\\Users\\Me\\My Textures']],
+    ['pastes a quoted path between blanks and tabs and saves', async () => {
+      await s.folder.fill(' \t "E:\\Tex" \t');
+      await s.save.click();
+    }, ['false:E:\\Tex']],
     ['ticks the box, types a non-ASCII folder with colons and saves', async () => {
       await s.avatar.click();
       await s.folder.fill('C:\\Users\\Łukasz\\纹理:2');
@@ -129,20 +167,21 @@ describe('replies to the host', options, () => {
 });
 
 describe('keyboard only', options, () => {
-  test('Tab visits checkbox, folder, Save, Cancel in order, each with a visible focus mark', async () => {
+  test('the folder field has focus on opening; Tab visits every control in order, each with a visible focus mark', async () => {
+    assert.equal(await s.focusedId(), 'textures-folder');
     await s.deliver(STATUS);
-    const order = ['include-avatar', 'textures-folder', 'save', 'cancel'];
-    const visited = [];
-    for (let i = 0; i < order.length; i++) {
+    assert.equal(await s.focusedId(), 'textures-folder');
+    const outlined = () => s.page.evaluate(() => {
+      const el = document.activeElement;
+      const style = getComputedStyle(el);
+      return { id: el.id, outlined: style.outlineStyle !== 'none' && parseFloat(style.outlineWidth) >= 1 };
+    });
+    await s.page.keyboard.press('Shift+Tab');
+    const order = ['include-avatar', 'textures-folder', 'browse', 'save', 'cancel'];
+    const visited = [await outlined()];
+    for (let i = 1; i < order.length; i++) {
       await s.page.keyboard.press('Tab');
-      visited.push(await s.page.evaluate(() => {
-        const el = document.activeElement;
-        const style = getComputedStyle(el);
-        return {
-          id: el.id,
-          outlined: style.outlineStyle !== 'none' && parseFloat(style.outlineWidth) >= 1,
-        };
-      }));
+      visited.push(await outlined());
     }
     assert.deepEqual(visited, order.map((id) => ({ id, outlined: true })));
 
@@ -150,9 +189,15 @@ describe('keyboard only', options, () => {
     assert.equal(await s.focusedId(), 'save');
   });
 
+  test('Save is skipped by Tab until the settings have arrived', async () => {
+    await s.page.keyboard.press('Tab');
+    await s.page.keyboard.press('Tab');
+    assert.equal(await s.focusedId(), 'cancel');
+  });
+
   test('Space toggles the box, typing sets the folder, Enter saves', async () => {
     await s.deliver(STATUS);
-    await s.page.keyboard.press('Tab');
+    await s.page.keyboard.press('Shift+Tab');
     await s.page.keyboard.press('Space');
     assert.equal(await s.avatar.isChecked(), true);
     await s.page.keyboard.press('Space');
@@ -167,22 +212,25 @@ describe('keyboard only', options, () => {
     assert.deepEqual(await s.posted(), ['true:E:\\Textures\\Ünterwäsche']);
   });
 
-  // Number of Tab presses from page load to reach each control.
-  const tabsTo = { checkbox: 1, folder: 2, save: 3, cancel: 4 };
+  // Keys from the folder field, which has focus on opening, to each control.
+  const moves = { checkbox: ['Shift+Tab'], folder: [], browse: ['Tab'], save: ['Tab', 'Tab'], cancel: ['Tab', 'Tab', 'Tab'] };
   const keyCases = [
     ['Escape', 'checkbox', ['']],
     ['Escape', 'folder', ['']],
+    ['Escape', 'browse', ['']],
     ['Escape', 'save', ['']],
     ['Enter', 'folder', [STATUS]],
     ['Enter', 'save', [STATUS]],
     ['Space', 'save', [STATUS]],
+    ['Enter', 'browse', ['browse:|D:/Assets/Tex/VStitcher']],
+    ['Space', 'browse', ['browse:|D:/Assets/Tex/VStitcher']],
     ['Enter', 'cancel', ['']],
     ['Space', 'cancel', ['']],
   ];
   for (const [key, where, replies] of keyCases) {
     test(`${key} on ${where} replies ${JSON.stringify(replies)}`, async () => {
       await s.deliver(STATUS);
-      for (let i = 0; i < tabsTo[where]; i++) await s.page.keyboard.press('Tab');
+      for (const move of moves[where]) await s.page.keyboard.press(move);
       await s.page.keyboard.press(key);
       assert.deepEqual(await s.posted(), replies);
     });
@@ -199,6 +247,116 @@ describe('keyboard only', options, () => {
       assert.deepEqual(await observe(), expected);
     });
   }
+});
+
+describe('no accidental overwrite', options, () => {
+  test('before the settings arrive, Save is off and neither a click nor Enter sends anything', async () => {
+    assert.equal(await saveEnabled(), false);
+    await s.save.click({ force: true });
+    await s.folder.press('Enter');
+    await s.avatar.click();
+    await s.folder.fill('E:\\Typed');
+    await s.folder.press('Enter');
+    // A picked folder is not the host's settings either.
+    await s.deliver('browse:|E:\\Picked');
+    await s.folder.press('Enter');
+    assert.equal(await saveEnabled(), false);
+    assert.deepEqual(await s.posted(), []);
+
+    await s.deliver(STATUS);
+    assert.equal(await saveEnabled(), true);
+    await s.folder.press('Enter');
+    assert.deepEqual(await s.posted(), ['true:E:\\Picked']);
+  });
+
+  const once = [
+    // [what the user does after the settings arrived, the replies expected]
+    ['presses Enter twice', async () => {
+      await s.folder.press('Enter');
+      await s.folder.press('Enter');
+    }, [STATUS]],
+    ['double-clicks Save', async () => { await s.save.dblclick({ force: true }); }, [STATUS]],
+    ['saves, then clicks Save again', async () => {
+      await s.save.click();
+      await s.save.click({ force: true });
+    }, [STATUS]],
+    ['saves, edits the folder and saves again', async () => {
+      await s.save.click();
+      await s.folder.fill('E:\\Fixed');
+      await s.save.click();
+    }, [STATUS, 'false:E:\\Fixed']],
+    ['saves, hears the settings again (a refused folder) and saves the same again', async () => {
+      await s.folder.fill('E:\\Made\\Later');
+      await s.folder.press('Enter');
+      await s.deliver(STATUS);
+      await s.folder.press('Enter');
+    }, ['false:E:\\Made\\Later', 'false:E:\\Made\\Later']],
+    ['presses Escape twice', async () => {
+      await s.page.keyboard.press('Escape');
+      await s.page.keyboard.press('Escape');
+      await s.cancel.click();
+    }, ['']],
+    ['cancels, then presses Enter', async () => {
+      await s.cancel.click();
+      await s.folder.press('Enter');
+    }, ['']],
+  ];
+  for (const [name, act, replies] of once) {
+    test(`user ${name}: ${replies.length} repl${replies.length === 1 ? 'y' : 'ies'}`, async () => {
+      await s.deliver(STATUS);
+      await act();
+      assert.deepEqual(await s.posted(), replies);
+    });
+  }
+});
+
+describe('Browse…', options, () => {
+  const cases = [
+    // [name, field before, host's answer, field after, focus after]
+    ['a folder is chosen', 'D:\\Old', 'browse:|E:\\Chosen \\纹理', 'E:\\Chosen \\纹理', 'textures-folder'],
+    ['the picker is cancelled', 'D:\\Old', 'browse:|', 'D:\\Old', 'browse'],
+    ['a chosen folder with colons and blanks', '', 'browse:|\\\\srv\\a:b\\ c ', '\\\\srv\\a:b\\ c ', 'textures-folder'],
+  ];
+  for (const [name, before, answer, after, focus] of cases) {
+    test(`${name}: the field holds ${JSON.stringify(after)}`, async () => {
+      await s.deliver(STATUS);
+      await s.folder.fill(before);
+      await s.browse.click();
+      assert.deepEqual(await s.posted(), [`browse:|${before}`]);
+      await s.deliver(answer);
+      assert.deepEqual(await fields(), { avatar: false, folder: after });
+      assert.equal(await s.focusedId(), focus);
+      await s.save.click();
+      assert.deepEqual((await s.posted()).slice(1), [`false:${after.trim()}`]);
+    });
+  }
+
+  test('the picker starts from the field\'s folder without quotes or blanks', async () => {
+    await s.deliver(STATUS);
+    await s.folder.fill('  "C:\\Users\\Me\\Tex"  ');
+    await s.browse.click();
+    assert.deepEqual(await s.posted(), ['browse:|C:\\Users\\Me\\Tex']);
+  });
+
+  test('one picker at a time: pressing again before the answer asks nothing', async () => {
+    await s.deliver(STATUS);
+    await s.browse.click();
+    await s.browse.click();
+    await s.browse.press('Enter');
+    assert.equal(await s.focusedId(), 'browse');
+    assert.equal((await s.posted()).length, 1);
+    await s.deliver('browse:|');
+    await s.browse.click();
+    assert.equal((await s.posted()).length, 2);
+  });
+
+  test('a chosen folder survives the host re-sending its settings', async () => {
+    await s.deliver(STATUS);
+    await s.browse.click();
+    await s.deliver('browse:|E:\\Chosen');
+    await s.deliver(STATUS);
+    assert.deepEqual(await fields(), { avatar: false, folder: 'E:\\Chosen' });
+  });
 });
 
 describe('after Save the page keeps what the user typed', options, () => {
@@ -257,7 +415,9 @@ describe('opened in a plain browser, without VStitcher', options, () => {
 
     await s.avatar.click();
     await s.folder.fill('E:\\Tex');
-    await s.save.click();
+    assert.equal(await saveEnabled(), false);
+    await s.save.click({ force: true });
+    await s.browse.click();
     await s.folder.press('Enter');
     await s.folder.press('Escape');
     await s.cancel.click();

@@ -1,0 +1,34 @@
+// Every text the user sees in a host notice or question, in one table. They
+// read exactly as they always have, misspellings included: users and support
+// search for them as they are.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace vx {
+
+// A textures folder that cannot be used, from the settings window or the render command.
+inline constexpr const char* kNoTexturesFolderNotice = "Textures directory must be an exisiting directory";
+
+// The question before exporting into the default folder instead of a missing one.
+std::string UseDefaultFolderQuestion(const std::string& folder, const std::string& defaultFolder);
+
+// The notice for a garment whose earlier job still owns its file.
+std::string StillSendingNotice(const std::string& garment);
+
+// For an export error code or an import status without a text of its own.
+inline constexpr const char* kUnknownReason = "UNKNOWN";
+
+// "Export failed with error: " and the text of the host's export error code.
+std::string ExportErrorText(int32_t code);
+
+// Why an import failed, after "Import failed with error: ".
+inline constexpr const char* kInstallationNotFoundReason = "VANTRIX INSTALLATION NOT FOUND";
+inline constexpr const char* kCreateProcessFailedReason = "CREATE VANTRIX PROCESS FAILED";
+inline constexpr const char* kImportFailedReason = "VANTRIX IMPORT FAILED";
+inline constexpr const char* kWorkerNotStartedReason = "COULD NOT START THE IMPORT";
+
+std::string ImportFailedNotice(const char* reason);
+
+}  // namespace vx

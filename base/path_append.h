@@ -1,0 +1,23 @@
+// Joining one path component to a folder the way Windows path-append does it,
+// on text, so that a UTF-8 or UTF-16 path goes through unchanged. Pure logic.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vx {
+
+// A "\" goes between the two unless the folder is empty, a bare drive ("D:")
+// or already ends in "\" or "/".
+std::string AppendPathComponent(std::string_view folder, std::string_view name);
+std::wstring AppendPathComponent(std::wstring_view folder, std::wstring_view name);
+
+// Whether a folder text names one place whatever the process's current folder
+// and drive are: a drive and a root (C:\... or C:/...) or a UNC path
+// (\\server\share...). tex, ".", D: and \Tex are all relative.
+bool IsAbsoluteFolder(std::string_view folder);
+
+// folder + "\" + name; the backslash goes in even when folder ends with one.
+std::wstring JoinPath(std::wstring folder, std::wstring name);
+
+}  // namespace vx

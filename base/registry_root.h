@@ -1,0 +1,13 @@
+// Where the renderer's maker keeps its registry keys, below a hive: the
+// renderer's installations and the plug-in's own settings alike.
+#pragma once
+
+#include <string>
+
+namespace vx {
+
+inline const std::wstring MakerRegistryRoot = L"SOFTWARE\\Orvane\\";
+// The installer names each version key after the product and its major version: "Vantrix 9".
+inline const std::wstring VersionKeyPrefix = L"Vantrix ";
+
+}  // namespace vx

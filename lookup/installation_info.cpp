@@ -1,0 +1,234 @@
+#include "lookup/installation_info.h"
+
+#include "base/path_append.h"
+#include "base/registry_root.h"
+#include "base/text.h"
+#include "base/unique_handle.h"
+#include "lookup/active_path.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <system_error>
+#include <vector>
+
+namespace vx {
+
+namespace {
+
+constexpr DWORD kValidateCapacity = 2048;  // bytes, terminator included
+constexpr DWORD kResultCapacity = 520;     // MAX_PATH UTF-16 units
+
+// An open version key and the major version it stands for.
+struct Candidate {
+    UniqueHKey key;
+    int version = 0;
+};
+
+UniqueHKey OpenKey(HKEY hive, const std::wstring& path) {
+    UniqueHKey key;
+    if (::RegOpenKeyExW(hive, path.c_str(), 0, KEY_READ, key.put()) != ERROR_SUCCESS) key.release();
+    return key;
+}
+
+// The value as UTF-16 text up to its first NUL, whatever type the registry
+// reports, unexpanded. A value larger than `capacity` bytes is unreadable.
+std::optional<std::wstring> ReadText(HKEY key, const wchar_t* name, DWORD capacity) {
+    std::wstring buffer(capacity / sizeof(wchar_t), L'\0');
+    DWORD bytes = capacity;
+    if (::RegQueryValueExW(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer.data()), &bytes) !=
+        ERROR_SUCCESS)
+        return std::nullopt;
+    buffer.resize(bytes / sizeof(wchar_t));
+    return std::wstring(buffer.c_str());
+}
+
+bool CanOpenForReading(const std::wstring& path) {
+    const UniqueFileHandle file(::CreateFileW(path.c_str(), GENERIC_READ,
+                                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return static_cast<bool>(file);
+}
+
+bool IsDirectory(const std::wstring& path) {
+    std::error_code ec;
+    return std::filesystem::is_directory(std::filesystem::path(path), ec);
+}
+
+std::wstring VersionKeyPath(int version) { return MakerRegistryRoot + VersionKeyPrefix + FormatDecimal(version); }
+
+// What one search has learnt so far. Broken installations tend to repeat (the
+// same key named by the active path, the version value and the scan; many keys
+// naming one removed program), so each key and each file is examined once per
+// search; nothing outlives the search.
+struct SearchMemo {
+    std::set<std::pair<HKEY, std::wstring>> invalidKeys;
+    std::map<std::wstring, bool> openable, directories;
+
+    bool Openable(const std::wstring& path) {
+        const auto [at, fresh] = openable.try_emplace(path, false);
+        if (fresh) at->second = CanOpenForReading(path);
+        return at->second;
+    }
+    bool Directory(const std::wstring& path) {
+        const auto [at, fresh] = directories.try_emplace(path, false);
+        if (fresh) at->second = IsDirectory(path);
+        return at->second;
+    }
+};
+
+// The program must be named in full: a relative name would be looked up against
+// whatever the host's current folder happens to be, and then along PATH.
+bool IsAbsoluteProgram(const std::wstring& path) { return IsAbsoluteFolder(WideToUtf8(path)); }
+
+// Opens the key when its executable can be opened and its resource folder is a
+// folder; the cheapest checks come first, and the first failure ends the test.
+UniqueHKey ValidateVersionKey(HKEY hive, const std::wstring& keyPath, SearchMemo& memo) {
+    if (memo.invalidKeys.count({hive, keyPath})) return {};
+    UniqueHKey key = OpenKey(hive, keyPath);
+    if (!key) return key;
+    const auto valid = [&] {
+        const std::optional<std::wstring> binName = ReadText(key.get(), L"BinName", kValidateCapacity);
+        if (!binName || !IsAbsoluteProgram(*binName) || !memo.Openable(*binName)) return false;
+        const std::optional<std::wstring> resourceFolder = ReadText(key.get(), L"ResourceFolder", kValidateCapacity);
+        return resourceFolder && memo.Directory(*resourceFolder);
+    };
+    if (!valid()) {
+        key.reset();
+        memo.invalidKeys.emplace(hive, keyPath);
+    }
+    return key;
+}
+
+// The major versions of the version keys present below the maker key, newest
+// first, as far as they lie in the range; a key counts only when its name is
+// exactly the one a version's key path spells (registry names ignore case).
+std::vector<int> VersionKeysPresent(HKEY maker, int minVersion, int maxVersion) {
+    std::vector<int> versions;
+    DWORD count = 0, longest = 0;
+    if (::RegQueryInfoKeyW(maker, nullptr, nullptr, nullptr, &count, &longest, nullptr, nullptr, nullptr, nullptr,
+                           nullptr, nullptr) != ERROR_SUCCESS)
+        return versions;
+    std::wstring name(longest + 1, L'\0');
+    for (DWORD i = 0;; ++i) {
+        DWORD length = static_cast<DWORD>(name.size());
+        const LSTATUS status = ::RegEnumKeyExW(maker, i, name.data(), &length, nullptr, nullptr, nullptr, nullptr);
+        if (status == ERROR_MORE_DATA) {
+            name.resize(name.size() * 2);
+            --i;
+            continue;
+        }
+        if (status != ERROR_SUCCESS) break;
+        const std::wstring_view text(name.data(), length);
+        if (text.size() <= VersionKeyPrefix.size() ||
+            ::CompareStringOrdinal(text.data(), static_cast<int>(VersionKeyPrefix.size()), VersionKeyPrefix.data(),
+                                   static_cast<int>(VersionKeyPrefix.size()), TRUE) != CSTR_EQUAL)
+            continue;
+        const std::wstring_view number = text.substr(VersionKeyPrefix.size());
+        const int version = LeadingInteger(number);
+        if (FormatDecimal(version) == number && minVersion <= version && version <= maxVersion)
+            versions.push_back(version);
+    }
+    std::sort(versions.begin(), versions.end(), std::greater<>());
+    versions.erase(std::unique(versions.begin(), versions.end()), versions.end());
+    return versions;
+}
+
+// The active installation, else the one the version value names, as long as
+// it lies in the range; only then the newest valid one in the range. Each
+// source is consulted only when the ones before it gave nothing acceptable.
+std::optional<Candidate> FindInHive(HKEY hive, int minVersion, int maxVersion, SearchMemo& memo) {
+    const UniqueHKey maker = OpenKey(hive, MakerRegistryRoot);
+    if (!maker) return std::nullopt;  // no maker key: no active path, no version value, nothing to scan
+    const auto inRange = [&](int v) { return minVersion <= v && v <= maxVersion; };
+    // The candidate of that version whose key lies at that path, if the key validates.
+    const auto validated = [&](int version, const std::wstring& keyPath) -> std::optional<Candidate> {
+        if (UniqueHKey key = ValidateVersionKey(hive, keyPath, memo)) return Candidate{std::move(key), version};
+        return std::nullopt;
+    };
+
+    if (const std::optional<std::wstring> text = ReadText(maker.get(), L"VantrixActivePath", kValidateCapacity)) {
+        const int version = VersionFromActivePath(*text);
+        if (inRange(version))
+            if (auto found = validated(version, VersionKeyPath(version))) return found;
+    }
+    if (const std::optional<std::wstring> text = ReadText(maker.get(), L"VantrixVersion", kValidateCapacity)) {
+        const std::wstring_view name(*text);
+        const size_t space = name.find(L' ');
+        const int version = LeadingInteger(space == std::wstring_view::npos ? name : name.substr(space + 1));
+        if (version > 0 && inRange(version))
+            if (auto found = validated(version, MakerRegistryRoot + *text)) return found;
+    }
+    if (minVersion > maxVersion) return std::nullopt;
+    // Listing the keys that exist costs one call per key; trying every version of
+    // the range costs one per version. Whichever is fewer; a narrow range is not
+    // worth the question.
+    constexpr long long kNarrowRange = 8;
+    DWORD subkeys = 0;
+    const long long width = static_cast<long long>(maxVersion) - minVersion + 1;
+    if (width > kNarrowRange &&
+        ::RegQueryInfoKeyW(maker.get(), nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, nullptr, nullptr,
+                           nullptr, nullptr, nullptr) == ERROR_SUCCESS &&
+        static_cast<long long>(subkeys) < width) {
+        for (const int version : VersionKeysPresent(maker.get(), minVersion, maxVersion))
+            if (auto found = validated(version, VersionKeyPath(version))) return found;
+        return std::nullopt;
+    }
+    // Counting down in 64 bits keeps minVersion == INT_MIN from looping forever.
+    for (long long v = maxVersion; v >= minVersion; --v)
+        if (auto found = validated(static_cast<int>(v), VersionKeyPath(static_cast<int>(v)))) return found;
+    return std::nullopt;
+}
+
+// The higher version wins across hives; on a tie the current user's.
+std::optional<Candidate> FindInstallationKey(int minVersion, int maxVersion) {
+    SearchMemo memo;
+    Candidate best;
+    for (HKEY hive : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+        std::optional<Candidate> found = FindInHive(hive, minVersion, maxVersion, memo);
+        if (found && found->version > best.version) best = std::move(*found);
+    }
+    if (!best.key) return std::nullopt;
+    return best;
+}
+
+// The value of the chosen installation; an empty value names nothing either.
+std::optional<std::wstring> ReadResult(const Candidate& found, const wchar_t* valueName) {
+    std::optional<std::wstring> text = ReadText(found.key.get(), valueName, kResultCapacity);
+    if (text && text->empty()) return std::nullopt;
+    return text;
+}
+
+std::optional<std::wstring> ReadFromInstallation(const wchar_t* valueName, int minVersion, int maxVersion) {
+    const std::optional<Candidate> found = FindInstallationKey(minVersion, maxVersion);
+    if (!found) return std::nullopt;
+    return ReadResult(*found, valueName);
+}
+
+}  // namespace
+
+InstallationInfo& InstallationInfo::Instance() {
+    static InstallationInfo instance;
+    return instance;
+}
+
+std::optional<std::wstring> InstallationInfo::GetBinName(int minVersion, int maxVersion) const {
+    return ReadFromInstallation(L"BinName", minVersion, maxVersion);
+}
+
+std::optional<InstalledBinFolder> InstallationInfo::GetBinFolder(int minVersion, int maxVersion) const {
+    const std::optional<Candidate> found = FindInstallationKey(minVersion, maxVersion);
+    if (!found) return std::nullopt;
+    return InstalledBinFolder{found->version, ReadResult(*found, L"BinFolder")};
+}
+
+std::optional<std::wstring> InstallationInfo::GetResourceFolder(int minVersion, int maxVersion) const {
+    return ReadFromInstallation(L"ResourceFolder", minVersion, maxVersion);
+}
+
+}  // namespace vx

@@ -1,0 +1,31 @@
+// Finding the installed renderer in the registry. Stateless: every call
+// searches afresh and closes every key it opened before returning, so it is
+// safe from any thread and sees an installer's changes at the next call.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace vx {
+
+// The binary folder of the installation chosen, and its major version, which
+// is known even when its BinFolder value cannot be read.
+struct InstalledBinFolder {
+    int version = 0;
+    std::optional<std::wstring> folder;
+};
+
+class InstallationInfo {
+public:
+    static InstallationInfo& Instance();
+
+    // Each returns the value of the best installation with a major version in
+    // [minVersion, maxVersion], or nothing when none is found, or its value is
+    // unreadable or empty.
+    std::optional<std::wstring> GetBinName(int minVersion, int maxVersion) const;
+    // Nothing when no installation is found.
+    std::optional<InstalledBinFolder> GetBinFolder(int minVersion, int maxVersion) const;
+    std::optional<std::wstring> GetResourceFolder(int minVersion, int maxVersion) const;
+};
+
+}  // namespace vx

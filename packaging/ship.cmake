@@ -1,0 +1,103 @@
+cmake_minimum_required(VERSION 3.25)
+# Makes what ships from the linked module: a stripped (and, with a certificate,
+# signed) DLL with a debug link to its symbols, the install note, the zip and
+# a symbols zip. Two runs on one commit give the same bytes: times come from
+# the commit, zip entries have fixed times, modes and order.
+# In: DLL, PAGE, NOTE_TEMPLATE, OUT, PACKAGE_NAME, VERSION, GENERATION,
+#     SOURCE_DIR, OBJCOPY, STRIP, ZIP, OSSLSIGNCODE, SIGN_PFX (may be empty).
+# Signing: SIGN_PFX, else the environment's VANTRIX_SIGN_PFX, names a PKCS#12
+# file; its password is read from VANTRIX_SIGN_PASSWORD (never cached).
+
+function(run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  if(NOT rc EQUAL 0)
+    list(GET ARGN 0 tool)
+    message(FATAL_ERROR "${tool} failed (${rc}):\n${out}")
+  endif()
+endfunction()
+
+# The commit's time, so a rebuild of the same commit stamps the same time.
+if(DEFINED ENV{SOURCE_DATE_EPOCH})
+  set(epoch $ENV{SOURCE_DATE_EPOCH})
+else()
+  execute_process(COMMAND git -C ${SOURCE_DIR} log -1 --format=%ct
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE epoch ERROR_QUIET OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT rc EQUAL 0 OR epoch STREQUAL "")
+    set(epoch 315532800)  # not a git checkout: 1980-01-01, the earliest time a zip holds
+  endif()
+endif()
+
+set(pfx "${SIGN_PFX}")
+if(pfx STREQUAL "" AND DEFINED ENV{VANTRIX_SIGN_PFX})
+  set(pfx "$ENV{VANTRIX_SIGN_PFX}")
+endif()
+
+set(stage ${OUT}/stage)
+file(REMOVE_RECURSE ${OUT})
+file(MAKE_DIRECTORY ${stage})
+get_filename_component(dll_name ${DLL} NAME)
+set(debug ${OUT}/${dll_name}.debug)
+set(shipped ${stage}/${dll_name})
+
+# binutils stamps the PE files it writes with the time it runs, unless told the commit's.
+set(stamp ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${epoch})
+run(${stamp} ${OBJCOPY} --only-keep-debug ${DLL} ${debug})
+run(${stamp} ${STRIP} --strip-all -o ${OUT}/stripped.dll ${DLL})
+run(${stamp} ${OBJCOPY} --add-gnu-debuglink=${debug} ${OUT}/stripped.dll ${OUT}/linked.dll)
+
+if(pfx STREQUAL "")
+  file(RENAME ${OUT}/linked.dll ${shipped})
+  set(VX_SIGNATURE_NOTE "
+This build is NOT signed: VantrixPlugin.dll carries no Authenticode
+signature, and Windows shows no publisher for it. Ask for a signed build
+if your computers accept signed modules only.
+")
+else()
+  if(NOT OSSLSIGNCODE)
+    message(FATAL_ERROR "a signing certificate is configured but osslsigncode is missing: run scripts/setup")
+  endif()
+  set(pass "")
+  if(DEFINED ENV{VANTRIX_SIGN_PASSWORD})
+    set(pass -pass "$ENV{VANTRIX_SIGN_PASSWORD}")
+  endif()
+  # -time: the signing time is the commit's, so the signed file is reproducible too.
+  run(${OSSLSIGNCODE} sign -pkcs12 ${pfx} ${pass} -h sha256 -n "Vantrix for VStitcher" -time ${epoch}
+      -in ${OUT}/linked.dll -out ${shipped})
+  set(VX_SIGNATURE_NOTE "
+VantrixPlugin.dll is signed with Authenticode (Properties -> Digital
+Signatures shows the publisher).
+")
+endif()
+file(REMOVE ${OUT}/stripped.dll ${OUT}/linked.dll)
+
+set(VX_VERSION ${VERSION})
+set(VX_GENERATION ${GENERATION})
+set(VX_PACKAGE_NAME ${PACKAGE_NAME})
+if(GENERATION STREQUAL "8_0")
+  set(VX_HOST_RANGE "8.0 or earlier")
+  set(VX_HOST_EXAMPLE "8.0.120")
+else()
+  set(VX_HOST_RANGE "2019.1 or later")
+  set(VX_HOST_EXAMPLE "2019.1.340")
+endif()
+set(title "Vantrix plug-in for VStitcher ${VX_VERSION}, for VStitcher ${VX_HOST_RANGE}")
+string(LENGTH "${title}" n)
+string(REPEAT "=" ${n} VX_TITLE_RULE)
+configure_file(${NOTE_TEMPLATE} ${stage}/INSTALL.txt @ONLY NEWLINE_STYLE CRLF)
+configure_file(${PAGE} ${stage}/settings.html COPYONLY)
+
+# zip in UTC, without extra attributes (-X: no owner ids), names in a fixed order.
+function(make_zip zip dir)
+  foreach(name IN LISTS ARGN)
+    file(CHMOD ${dir}/${name} PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+    run(touch -d @${epoch} ${dir}/${name})
+  endforeach()
+  file(REMOVE ${zip})
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env TZ=UTC ${ZIP} -X -D -q -9 ${zip} ${ARGN}
+                  WORKING_DIRECTORY ${dir} RESULT_VARIABLE rc ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "zip failed (${rc}): ${err}")
+  endif()
+endfunction()
+make_zip(${OUT}/${PACKAGE_NAME}.zip ${stage} VantrixPlugin.dll settings.html INSTALL.txt)
+make_zip(${OUT}/${PACKAGE_NAME}-symbols.zip ${OUT} ${dll_name}.debug)

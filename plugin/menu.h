@@ -1,0 +1,20 @@
+// The plug-in's two menu entries.
+#pragma once
+
+#include "hostapi/callback_object.h"
+#include "hostapi/menu_ids.h"
+
+#include <cstdint>
+
+namespace vx {
+
+// Registered for both entries; the host calls it on its main thread.
+class VStitcherMenu {
+public:
+    BwApiCallbackBase callback{&CallbackTable<VStitcherMenu, 1>::table};
+
+    // Runs the entry of that id; 1 and nothing done for any other id.
+    int32_t Invoke(BwApiGarment garment, int32_t callbackId, const char* data);
+};
+
+}  // namespace vx

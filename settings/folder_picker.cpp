@@ -1,0 +1,194 @@
+#include "settings/folder_picker.h"
+
+#include "base/unique_handle.h"
+
+#include <objbase.h>
+#include <shlobj.h>
+#include <shobjidl.h>
+
+#include <atomic>
+
+namespace vx {
+namespace {
+
+std::atomic<FolderDialog> TheDialog{&ShowShellFolderDialog};
+
+// COM's, the shell's and the window manager's functions, bound the first time
+// the picker is wanted instead of imported: a plug-in importing them would
+// load ole32, shell32 and user32 with everything they need into every host
+// at every load, which is most of what loading the plug-in then costs, for a
+// button that many designers never press. They stay loaded once bound.
+struct ShellFunctions {
+    decltype(&::CoInitializeEx) coInitializeEx = nullptr;
+    decltype(&::CoUninitialize) coUninitialize = nullptr;
+    decltype(&::CoCreateInstance) coCreateInstance = nullptr;
+    decltype(&::CoTaskMemFree) coTaskMemFree = nullptr;
+    decltype(&::SHCreateItemFromParsingName) shCreateItemFromParsingName = nullptr;
+    decltype(&::MsgWaitForMultipleObjectsEx) msgWaitForMultipleObjectsEx = nullptr;
+    decltype(&::PeekMessageW) peekMessage = nullptr;
+    decltype(&::TranslateMessage) translateMessage = nullptr;
+    decltype(&::DispatchMessageW) dispatchMessage = nullptr;
+    decltype(&::PostQuitMessage) postQuitMessage = nullptr;
+    decltype(&::GetActiveWindow) getActiveWindow = nullptr;
+    bool bound = false;
+};
+
+template <typename Fn>
+bool Bind(HMODULE module, const char* name, Fn& fn) {
+    fn = module ? reinterpret_cast<Fn>(reinterpret_cast<void*>(::GetProcAddress(module, name))) : nullptr;
+    return fn != nullptr;
+}
+
+ShellFunctions BindShellFunctions() {
+    // Only from the system folder: never a same-named file beside the host.
+    const auto system = [](const wchar_t* name) {
+        return ::LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    };
+    const HMODULE ole32 = system(L"ole32.dll"), shell32 = system(L"shell32.dll"), user32 = system(L"user32.dll");
+    ShellFunctions f;
+    f.bound = Bind(ole32, "CoInitializeEx", f.coInitializeEx) & Bind(ole32, "CoUninitialize", f.coUninitialize) &
+              Bind(ole32, "CoCreateInstance", f.coCreateInstance) & Bind(ole32, "CoTaskMemFree", f.coTaskMemFree) &
+              Bind(shell32, "SHCreateItemFromParsingName", f.shCreateItemFromParsingName) &
+              Bind(user32, "MsgWaitForMultipleObjectsEx", f.msgWaitForMultipleObjectsEx) &
+              Bind(user32, "PeekMessageW", f.peekMessage) & Bind(user32, "TranslateMessage", f.translateMessage) &
+              Bind(user32, "DispatchMessageW", f.dispatchMessage) & Bind(user32, "PostQuitMessage", f.postQuitMessage) &
+              Bind(user32, "GetActiveWindow", f.getActiveWindow);
+    return f;
+}
+
+// Null when any of them is missing; then no picker is shown.
+const ShellFunctions* Shell() {
+    static const ShellFunctions functions = BindShellFunctions();
+    return functions.bound ? &functions : nullptr;
+}
+
+// Releases a COM interface pointer at the end of its scope.
+template <typename T>
+class ComRef {
+public:
+    ComRef() = default;
+    ComRef(const ComRef&) = delete;
+    ComRef& operator=(const ComRef&) = delete;
+    ~ComRef() {
+        if (p_) p_->Release();
+    }
+    T* operator->() const { return p_; }
+    T* get() const { return p_; }
+    void** put() { return reinterpret_cast<void**>(&p_); }
+
+private:
+    T* p_ = nullptr;
+};
+
+constexpr DWORD kStaFlags = COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE;
+
+std::optional<std::wstring> RunDialog(HWND owner, const std::wstring& start) noexcept {
+    try {
+        return TheDialog.load()(owner, start);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+struct PickerThreadWork {
+    HWND owner;
+    const std::wstring* start;
+    std::optional<std::wstring> result;
+};
+
+DWORD WINAPI PickerThread(void* param) {
+    auto* work = static_cast<PickerThreadWork*>(param);
+    const ShellFunctions* shell = Shell();
+    if (!shell || FAILED(shell->coInitializeEx(nullptr, kStaFlags))) return 1;
+    work->result = RunDialog(work->owner, *work->start);
+    shell->coUninitialize();
+    return 0;
+}
+
+// The calling thread belongs to a multi-threaded apartment, where the picker
+// may not run: it gets a thread of its own. The caller is a window thread
+// (and may own the picker's owner window), so it keeps dispatching while it waits.
+std::optional<std::wstring> PickOnOwnThread(const ShellFunctions& shell, HWND owner,
+                                            const std::wstring& start) noexcept {
+    PickerThreadWork work{owner, &start, std::nullopt};
+    UniqueHandleKernel thread(::CreateThread(nullptr, 0, &PickerThread, &work, 0, nullptr));
+    if (!thread) return std::nullopt;
+    HANDLE handle = thread.get();
+    for (;;) {
+        const DWORD woke = shell.msgWaitForMultipleObjectsEx(1, &handle, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+        if (woke == WAIT_OBJECT_0) break;
+        if (woke != WAIT_OBJECT_0 + 1) {
+            // Waiting failed: the thread still uses `work`, so wait plainly.
+            ::WaitForSingleObject(handle, INFINITE);
+            break;
+        }
+        MSG msg;
+        while (shell.peekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) {
+                // Leave the quit for the thread's own loop once the picker is done.
+                ::WaitForSingleObject(handle, INFINITE);
+                shell.postQuitMessage(static_cast<int>(msg.wParam));
+                return work.result;
+            }
+            shell.translateMessage(&msg);
+            shell.dispatchMessage(&msg);
+        }
+    }
+    return work.result;
+}
+
+}  // namespace
+
+std::optional<std::wstring> ShowShellFolderDialog(HWND owner, const std::wstring& start) {
+    const ShellFunctions* shell = Shell();
+    if (!shell) return std::nullopt;
+    ComRef<IFileOpenDialog> dialog;
+    if (FAILED(shell->coCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileOpenDialog,
+                                       dialog.put())))
+        return std::nullopt;
+    FILEOPENDIALOGOPTIONS options = 0;
+    if (FAILED(dialog->GetOptions(&options))) return std::nullopt;
+    // FOS_NOCHANGEDIR: the host's current folder is the host's.
+    if (FAILED(
+            dialog->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST | FOS_NOCHANGEDIR)))
+        return std::nullopt;
+    dialog->SetTitle(L"Textures folder");
+    if (!start.empty()) {
+        ComRef<IShellItem> folder;
+        if (SUCCEEDED(shell->shCreateItemFromParsingName(start.c_str(), nullptr, IID_IShellItem, folder.put())))
+            dialog->SetFolder(folder.get());
+    }
+    // Cancel comes back as a failure too.
+    if (FAILED(dialog->Show(owner))) return std::nullopt;
+    ComRef<IShellItem> item;
+    if (FAILED(dialog->GetResult(reinterpret_cast<IShellItem**>(item.put())))) return std::nullopt;
+    wchar_t* path = nullptr;
+    if (FAILED(item->GetDisplayName(SIGDN_FILESYSPATH, &path)) || !path) return std::nullopt;
+    std::optional<std::wstring> chosen;
+    try {
+        chosen = std::wstring(path);
+    } catch (...) {}
+    shell->coTaskMemFree(path);
+    return chosen;
+}
+
+FolderDialog SetFolderDialog(FolderDialog dialog) { return TheDialog.exchange(dialog); }
+
+HWND ActiveWindow() noexcept {
+    const ShellFunctions* shell = Shell();
+    return shell ? shell->getActiveWindow() : nullptr;
+}
+
+std::optional<std::wstring> PickFolder(HWND owner, const std::wstring& start) noexcept {
+    const ShellFunctions* shell = Shell();
+    if (!shell) return std::nullopt;
+    const HRESULT init = shell->coInitializeEx(nullptr, kStaFlags);
+    if (init == RPC_E_CHANGED_MODE) return PickOnOwnThread(*shell, owner, start);
+    if (FAILED(init)) return std::nullopt;
+    // S_OK and S_FALSE alike take one reference on the apartment; give it back.
+    std::optional<std::wstring> chosen = RunDialog(owner, start);
+    shell->coUninitialize();
+    return chosen;
+}
+
+}  // namespace vx

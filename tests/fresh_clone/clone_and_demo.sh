@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# The README's first command as a new user meets it: scripts/demo in a fresh
+# clone of this working tree, with nothing built and no build folder chosen.
+# The clone is the committed HEAD plus the uncommitted changes and new files,
+# so the demo runs the very sources that the rest of the tests run.
+#   clone_and_demo.sh SOURCE_DIR WORK_DIR
+set -euo pipefail
+src=$1 work=$2
+rm -rf "$work"
+mkdir -p "$work"
+git clone -q --no-hardlinks "$src" "$work/src"
+git -C "$src" diff HEAD --binary >"$work/uncommitted.patch"
+if [ -s "$work/uncommitted.patch" ]; then git -C "$work/src" apply "$work/uncommitted.patch"; fi
+( cd "$src" && git ls-files -z --others --exclude-standard | xargs -0 -r cp --parents -t "$work/src" )
+
+status=0
+env -u VANTRIX_BUILD_DIR bash "$work/src/scripts/demo" >"$work/demo.log" 2>&1 || status=$?
+cat "$work/demo.log"
+[ $status = 0 ] || { echo "scripts/demo exited with $status"; exit 1; }
+grep -q '^Outcome: success\.' "$work/demo.log" || { echo "the demo's story did not end in success"; exit 1; }

@@ -1,0 +1,266 @@
+// The lookup against real registry layouts, with real files and folders behind
+// the values, since a key only counts when its executable and resource folder exist.
+#include "lookup/installation_info.h"
+#include "base/unique_handle.h"
+#include "tests/support/support.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+enum class Flaw {
+    None,
+    MissingBinFile,      // BinName names no file
+    ResourceIsFile,      // ResourceFolder names a file, not a folder
+    UnexpandedResource,  // ResourceFolder "%TEMP%" as REG_EXPAND_SZ: used as stored, so no folder
+    ExpandSzTypes,       // valid texts stored as REG_EXPAND_SZ: the type is ignored
+    NoBinFolder,         // no BinFolder value
+    LongBinName,         // a 300-character BinName naming an existing file
+    RelativeBinName,     // BinName "renderer.exe", which the current folder holds
+};
+
+struct Install {
+    HKEY hive;
+    int version;
+    Flaw flaw = Flaw::None;
+    const wchar_t* keyName = nullptr;  // instead of "Vantrix <version>"
+};
+
+struct MakerValue {
+    HKEY hive;
+    const wchar_t* name;
+    std::wstring value;
+};
+
+struct LookupCase {
+    const char* name;
+    std::vector<Install> installs;
+    std::vector<MakerValue> maker;
+    int minVersion, maxVersion;
+    HKEY expectedHive;  // null: nothing is found
+    int expectedVersion;
+};
+
+const HKEY CU = HKEY_CURRENT_USER;
+const HKEY LM = HKEY_LOCAL_MACHINE;
+
+std::wstring ActivePath(int version) {
+    return L"C:\\Program Files\\Orvane\\Vantrix " + std::to_wstring(version) + L"\\";
+}
+
+// The texts registered for one installation, as the lookup should hand them back.
+struct Registered {
+    std::wstring binName, binFolder, resourceFolder;
+};
+
+class InstallationLookup : public testing::Test {
+protected:
+    Registered Add(const Install& in) {
+        const fs::path dir = temp_.Path() / ((in.hive == CU ? L"cu-" : L"lm-") + std::to_wstring(in.version) + L"-" +
+                                             std::to_wstring(++added_));
+        fs::create_directories(dir / L"res");
+        Registered r{(dir / L"renderer.exe").wstring(), (dir / L"bin").wstring(), (dir / L"res").wstring()};
+        if (in.flaw == Flaw::LongBinName) {
+            // The long-path prefix lets the file be made and opened beyond MAX_PATH.
+            const std::wstring longDir = L"\\\\?\\" + dir.wstring() + L"\\";
+            r.binName = longDir + std::wstring(300 - longDir.size(), L'r');
+        }
+        if (in.flaw == Flaw::RelativeBinName) {
+            // Would open from the current folder, the host's whichever it is at the time.
+            vxtest::WriteFile(r.binName, "MZ");
+            ::SetCurrentDirectoryW(dir.c_str());
+            r.binName = L"renderer.exe";
+        }
+        if (in.flaw != Flaw::MissingBinFile) vxtest::WriteFile(r.binName, "MZ");
+        if (in.flaw == Flaw::ResourceIsFile) {
+            r.resourceFolder = (dir / L"res.txt").wstring();
+            vxtest::WriteFile(r.resourceFolder, "not a folder");
+        }
+        if (in.flaw == Flaw::UnexpandedResource) r.resourceFolder = L"%TEMP%";
+        if (in.flaw == Flaw::NoBinFolder) r.binFolder.clear();
+
+        const std::wstring key =
+            std::wstring(L"SOFTWARE\\Orvane\\") + (in.keyName ? in.keyName : L"Vantrix " + std::to_wstring(in.version));
+        const bool expandable = in.flaw == Flaw::UnexpandedResource || in.flaw == Flaw::ExpandSzTypes;
+        vxtest::SetRegValue(in.hive, key, L"BinName", r.binName,
+                            in.flaw == Flaw::ExpandSzTypes ? REG_EXPAND_SZ : REG_SZ);
+        if (!r.binFolder.empty()) vxtest::SetRegValue(in.hive, key, L"BinFolder", r.binFolder);
+        vxtest::SetRegValue(in.hive, key, L"ResourceFolder", r.resourceFolder, expandable ? REG_EXPAND_SZ : REG_SZ);
+        return r;
+    }
+
+    void TearDown() override { ::SetCurrentDirectoryW(startFolder_.c_str()); }
+
+    const fs::path startFolder_ = fs::current_path();
+    vxtest::RegistryScope registry_;
+    vxtest::TempDir temp_{L"vxlookup"};
+    int added_ = 0;
+};
+
+TEST_F(InstallationLookup, ChoosesTheBestValidInstallation) {
+    const LookupCase cases[] = {
+        {"only the machine's hive", {{LM, 9}}, {}, 8, 20, LM, 9},
+        {"higher version wins across hives", {{CU, 9}, {LM, 10}}, {}, 8, 20, LM, 10},
+        {"higher version wins across hives (user)", {{CU, 10}, {LM, 9}}, {}, 8, 20, CU, 10},
+        {"the user's hive wins a tie", {{LM, 9}, {CU, 9}}, {}, 8, 20, CU, 9},
+        {"active path beats a newer key",
+         {{CU, 9}, {CU, 10}},
+         {{CU, L"VantrixActivePath", ActivePath(9)}},
+         8,
+         20,
+         CU,
+         9},
+        {"active path in another hive loses to a higher version",
+         {{CU, 9}, {LM, 10}},
+         {{CU, L"VantrixActivePath", ActivePath(9)}},
+         8,
+         20,
+         LM,
+         10},
+        {"version value names the key", {{CU, 10}, {CU, 11}}, {{CU, L"VantrixVersion", L"Vantrix 10"}}, 8, 20, CU, 10},
+        {"active path out of range: version value",
+         {{CU, 9}, {CU, 10}, {CU, 11}},
+         {{CU, L"VantrixActivePath", ActivePath(9)}, {CU, L"VantrixVersion", L"Vantrix 10"}},
+         10,
+         20,
+         CU,
+         10},
+        {"both out of range: scan",
+         {{CU, 9}, {CU, 10}, {CU, 12}},
+         {{CU, L"VantrixActivePath", ActivePath(12)}, {CU, L"VantrixVersion", L"Vantrix 12"}},
+         8,
+         11,
+         CU,
+         10},
+        // Accepted with version 0, this key would win the hive and then lose to "nothing".
+        {"version value without a number is rejected",
+         {{CU, 10}, {CU, 99, Flaw::None, L"Vantrix X"}},
+         {{CU, L"VantrixVersion", L"Vantrix X"}},
+         -5,
+         20,
+         CU,
+         10},
+        {"invalid active key: scan",
+         {{CU, 9, Flaw::MissingBinFile}, {CU, 10}},
+         {{CU, L"VantrixActivePath", ActivePath(9)}},
+         8,
+         20,
+         CU,
+         10},
+        {"invalid keys are skipped",
+         {{CU, 11, Flaw::MissingBinFile}, {CU, 10, Flaw::ResourceIsFile}, {CU, 9}},
+         {},
+         8,
+         20,
+         CU,
+         9},
+        {"values are not expanded", {{CU, 10, Flaw::UnexpandedResource}, {LM, 9}}, {}, 8, 20, LM, 9},
+        {"value type is ignored", {{CU, 9, Flaw::ExpandSzTypes}}, {}, 8, 20, CU, 9},
+        {"no BinFolder value", {{CU, 9, Flaw::NoBinFolder}}, {}, 8, 20, CU, 9},
+        {"300-character BinName", {{CU, 9, Flaw::LongBinName}}, {}, 8, 20, CU, 9},
+        {"a relative BinName is skipped", {{CU, 10, Flaw::RelativeBinName}, {LM, 9}}, {}, 8, 20, LM, 9},
+        {"a relative active key: the version value",
+         {{CU, 10, Flaw::RelativeBinName}, {CU, 9}},
+         {{CU, L"VantrixActivePath", ActivePath(10)}, {CU, L"VantrixVersion", L"Vantrix 9"}},
+         8,
+         20,
+         CU,
+         9},
+        {"keys named nearly like version keys are not scanned",
+         {{CU, 9},
+          {CU, 11, Flaw::None, L"Vantrix 011"},
+          {CU, 12, Flaw::None, L"Vantrix +12"},
+          {CU, 13, Flaw::None, L"vantrix 13"}},
+         {},
+         8,
+         20,
+         CU,
+         13},
+        {"only out of range", {{CU, 10}, {LM, 7}}, {}, 8, 9, nullptr, 0},
+        {"a range of one version", {{CU, 9}, {CU, 10}, {LM, 8}}, {}, 9, 9, CU, 9},
+        {"a wide range over many keys",
+         {{CU, 9},
+          {CU, 10, Flaw::MissingBinFile},
+          {CU, 11, Flaw::ResourceIsFile},
+          {CU, 12, Flaw::MissingBinFile},
+          {LM, 8},
+          {LM, 11}},
+         {},
+         10,
+         12,
+         LM,
+         11},
+        {"nothing registered", {}, {}, 5, 20, nullptr, 0},
+        {"minVersion above maxVersion",
+         {{CU, 9}},
+         {{CU, L"VantrixActivePath", ActivePath(9)}, {CU, L"VantrixVersion", L"Vantrix 9"}},
+         10,
+         8,
+         nullptr,
+         0},
+    };
+    const auto& info = vx::InstallationInfo::Instance();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        vxtest::RegistryScope clean;
+        std::map<std::pair<HKEY, int>, std::pair<Registered, Flaw>> registered;
+        for (const auto& in : c.installs) registered[{in.hive, in.version}] = {Add(in), in.flaw};
+        for (const auto& m : c.maker) vxtest::SetMakerValue(m.hive, m.name, m.value);
+
+        const auto found = info.GetBinFolder(c.minVersion, c.maxVersion);
+        const int version = found ? found->version : -77;
+        const std::wstring binFolder = found ? found->folder.value_or(L"") : L"";
+        const std::wstring binName = info.GetBinName(c.minVersion, c.maxVersion).value_or(L"");
+        const std::wstring resourceFolder = info.GetResourceFolder(c.minVersion, c.maxVersion).value_or(L"");
+        if (!c.expectedHive) {
+            EXPECT_EQ(version, -77);
+            EXPECT_EQ(binFolder, L"");
+            EXPECT_EQ(binName, L"");
+            EXPECT_EQ(resourceFolder, L"");
+            continue;
+        }
+        const auto& [want, flaw] = registered.at({c.expectedHive, c.expectedVersion});
+        EXPECT_EQ(version, c.expectedVersion);
+        EXPECT_EQ(binFolder, want.binFolder);
+        // Fits the 2048 bytes of the validation but not the 520 of the final read.
+        EXPECT_EQ(binName, flaw == Flaw::LongBinName ? L"" : want.binName);
+        EXPECT_EQ(resourceFolder, want.resourceFolder);
+    }
+}
+
+// Every key a call opens is closed before it returns.
+TEST_F(InstallationLookup, LeavesNoKeyOpen) {
+    const auto first = vxtest::NextHandleValues();
+    vx::UniqueHKey leaked;
+    ::RegOpenKeyExW(HKEY_CURRENT_USER, L"SOFTWARE", 0, KEY_READ, leaked.put());
+    const bool telling = vxtest::NextHandleValues() != first;
+    leaked.reset();
+    if (!telling) GTEST_SKIP() << "handle values do not show a key left open here";
+
+    Add({CU, 9});
+    Add({LM, 10, Flaw::MissingBinFile});
+    Add({LM, 8});
+    vxtest::SetMakerValue(CU, L"VantrixActivePath", ActivePath(9));
+    vxtest::SetMakerValue(CU, L"VantrixVersion", L"Vantrix 9");
+    vxtest::SetMakerValue(LM, L"VantrixVersion", L"Vantrix 10");
+    const auto& info = vx::InstallationInfo::Instance();
+    int version = 0;
+    const auto before = vxtest::NextHandleValues();
+    for (int i = 0; i < 20; ++i) {
+        info.GetBinName(5, 20);
+        if (const auto found = info.GetBinFolder(5, 20)) version = found->version;
+        info.GetResourceFolder(8, 9);
+        info.GetResourceFolder(11, 20);
+        const auto after = vxtest::NextHandleValues();
+        EXPECT_EQ(after, before) << "after call round " << i;
+        if (after != before) break;  // a key left open shows in every later round too
+    }
+    EXPECT_EQ(version, 9);
+}
+
+}  // namespace
