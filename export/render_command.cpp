@@ -60,7 +60,7 @@ int32_t RunRenderCommand(std::string& currentGarmentName, BwApiGarment garment, 
     std::string folder = settings.GetTexturesDir();
 
     if (!FolderUsable(folder) && folder != defaultFolder) {
-        const std::string question = UseDefaultFolderQuestion(folder, settings.GetDefaultTexturesDir());
+        const std::string question = UseDefaultFolderQuestion(folder, defaultFolder);
         int32_t answer = 0;
         BwApiWndMessageBox(question.c_str(), kMessageBoxQuestion, &answer);
         if (answer == kMessageBoxCancelled) return 1;

@@ -108,12 +108,9 @@ UniqueHKey ValidateVersionKey(HKEY hive, const std::wstring& keyPath, SearchMemo
 // The major versions of the version keys present below the maker key, newest
 // first, as far as they lie in the range; a key counts only when its name is
 // exactly the one a version's key path spells (registry names ignore case).
-std::vector<int> VersionKeysPresent(HKEY maker, int minVersion, int maxVersion) {
+// `longest` is the longest subkey name the key reported, in UTF-16 units.
+std::vector<int> VersionKeysPresent(HKEY maker, DWORD longest, int minVersion, int maxVersion) {
     std::vector<int> versions;
-    DWORD count = 0, longest = 0;
-    if (::RegQueryInfoKeyW(maker, nullptr, nullptr, nullptr, &count, &longest, nullptr, nullptr, nullptr, nullptr,
-                           nullptr, nullptr) != ERROR_SUCCESS)
-        return versions;
     std::wstring name(longest + 1, L'\0');
     for (DWORD i = 0;; ++i) {
         DWORD length = static_cast<DWORD>(name.size());
@@ -169,13 +166,13 @@ std::optional<Candidate> FindInHive(HKEY hive, int minVersion, int maxVersion, S
     // the range costs one per version. Whichever is fewer; a narrow range is not
     // worth the question.
     constexpr long long kNarrowRange = 8;
-    DWORD subkeys = 0;
+    DWORD subkeys = 0, longest = 0;
     const long long width = static_cast<long long>(maxVersion) - minVersion + 1;
     if (width > kNarrowRange &&
-        ::RegQueryInfoKeyW(maker.get(), nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, nullptr, nullptr,
+        ::RegQueryInfoKeyW(maker.get(), nullptr, nullptr, nullptr, &subkeys, &longest, nullptr, nullptr, nullptr,
                            nullptr, nullptr, nullptr) == ERROR_SUCCESS &&
         static_cast<long long>(subkeys) < width) {
-        for (const int version : VersionKeysPresent(maker.get(), minVersion, maxVersion))
+        for (const int version : VersionKeysPresent(maker.get(), longest, minVersion, maxVersion))
             if (auto found = validated(version, VersionKeyPath(version))) return found;
         return std::nullopt;
     }
