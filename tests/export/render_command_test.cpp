@@ -315,6 +315,19 @@ TEST_F(RenderCommand, AGarmentStillBeingSentIsNotExportedAgain) {
                       "The garment Dress is still being sent to Vantrix. Render it again once it has arrived|0"});
     }
     EXPECT_EQ(Handoff::calls, 1);
+    {
+        // The folder stored under its short name is the same folder.
+        wchar_t shortName[MAX_PATH] = {};
+        const DWORD units = ::GetShortPathNameW(folder_->Wide().c_str(), shortName, MAX_PATH);
+        ASSERT_TRUE(units > 0 && units < MAX_PATH);
+        ASSERT_NE(std::wstring(shortName), folder_->Wide()) << "this volume keeps no short names";
+        StoreFolder(vx::WideToUtf8(shortName));
+        host.Reset();
+        EXPECT_NE(Run("Dress"), 0);
+        EXPECT_TRUE(host.Calls("BwApiRenderExport3DObject").empty());
+        StoreFolder(Folder());
+    }
+    EXPECT_EQ(Handoff::calls, 1);
     EXPECT_EQ(Run("Coat"), 0) << "another garment's file is free";
     vx::ReleaseExportFile(file);  // the job ends
     EXPECT_EQ(Run("Dress"), 0);
