@@ -88,7 +88,7 @@ int32_t HandleBrowse(VStitcherSettings& self, const std::string& fieldFolder) {
     if (PickerShown) {
         // The page waits for an answer before it asks again: a bare one
         // changes nothing and lets it ask once the picker has gone.
-        if (self.windowOpen) BwApiWndHTMLMessageSend(self.windowId, std::string(kBrowsePrefix).c_str());
+        if (self.windowOpen) BwApiWndHTMLMessageSend(self.windowId, BrowseAnswer({}).c_str());
         return 0;
     }
     // Only a folder that names one place on disk is a place to start from.
@@ -101,8 +101,9 @@ int32_t HandleBrowse(VStitcherSettings& self, const std::string& fieldFolder) {
     const std::optional<std::wstring> chosen = PickFolder(ActiveWindow(), start);
     PickerShown = false;
     // The page may have been saved, cancelled or replaced while the picker was
-    // up. A window that replaced it gets the folder: the page takes a chosen
-    // folder whenever it comes, into the field, as an edit yet to be saved.
+    // up. The window open now gets the folder, even one that replaced the
+    // asker: the page takes a chosen folder whenever it comes, into the field,
+    // as an edit yet to be saved.
     if (!self.windowOpen) return 0;
     const std::string answer = BrowseAnswer(chosen ? WideToUtf8(*chosen) : std::string());
     BwApiWndHTMLMessageSend(self.windowId, answer.c_str());
