@@ -127,7 +127,9 @@ protected:
     std::string FileIn(const std::string& folder, const std::string& name) const {
         return Slashed(folder) + "/" + name + ".fbx";
     }
-    void StoreFolder(const std::string& folder) { vx::PluginSettings::Instance().SaveSettings("false", folder); }
+    void StoreFolder(const std::string& folder) {
+        EXPECT_TRUE(vx::PluginSettings::Instance().SaveSettings("false", folder));
+    }
     std::vector<std::string> Requests() const {
         std::vector<std::string> r;
         for (const auto& c : host.Calls("BwApiRenderExport3DObject")) r.push_back(c.args[1]);
