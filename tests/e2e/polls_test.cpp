@@ -138,6 +138,7 @@ TEST_F(Polls, AnImportSucceedsOnlyWhenTheRenderersSceneShowsTheModel) {
         const wchar_t* liveLink;
         const char* garment;
         int32_t status;
+        const wchar_t* atLastPoll = nullptr;  // the library's manner from the 21st poll on
     };
     const Case cases[] = {
         {L"instant", L"normal", "Plain", vx::Success},
@@ -153,13 +154,20 @@ TEST_F(Polls, AnImportSucceedsOnlyWhenTheRenderersSceneShowsTheModel) {
         {L"instant", L"huge", "Buried", vx::Success},
         {L"instant", L"null-scene", "Silent", vx::ImportFailed},
         {L"instant", L"null-query", "Closed", vx::ImportFailed},
+        // The last poll begins as the budget runs out; it still has time for its answer.
+        {L"instant", L"null-scene", "Last Chance", vx::Success, L"normal"},
     };
     for (const auto& c : cases) {
         standins.SetRenderer(c.behaviour);
         standins.SetLiveLink(c.liveLink);
         QuickTime time;
+        if (c.atLastPoll)
+            time.atPause = [&] {
+                if (time.pauses == 19) standins.SetLiveLink(c.atLastPoll);
+            };
         EXPECT_EQ(Import(c.garment, &time), c.status) << c.garment;
-        if (c.status == vx::ImportFailed) EXPECT_EQ(time.pauses, 21) << c.garment << ": the whole budget";
+        if (c.status == vx::ImportFailed || c.atLastPoll)
+            EXPECT_EQ(time.pauses, 21) << c.garment << ": the whole budget";
     }
 }
 
