@@ -36,7 +36,10 @@ struct FakeTime {
         ++t->pauses;
         t->now += ms;
     }
-    vx::ImportClock Clock() { return {Now, Pause, this}; }
+    static bool WaitUntil(void* self, void* object, int64_t deadlineMs) {
+        return vxtest::FakeClockWait(static_cast<FakeTime*>(self)->now, object, deadlineMs);
+    }
+    vx::ImportClock Clock() { return {Now, Pause, WaitUntil, this}; }
 };
 
 class ImportJob : public ::testing::Test {
@@ -191,7 +194,10 @@ struct BrokenTime {
         if (t->failAtPause) throw std::bad_alloc();
         t->now += ms;
     }
-    vx::ImportClock Clock() { return {Now, Pause, this}; }
+    static bool WaitUntil(void* self, void* object, int64_t deadlineMs) {
+        return vxtest::FakeClockWait(static_cast<BrokenTime*>(self)->now, object, deadlineMs);
+    }
+    vx::ImportClock Clock() { return {Now, Pause, WaitUntil, this}; }
 };
 
 }  // namespace
