@@ -34,4 +34,10 @@ inline constexpr const char* kWorkerNotStartedReason = "COULD NOT START THE IMPO
 
 std::string ImportFailedNotice(const char* reason);
 
+// Why the settings page's Status view could not open the trace log's folder.
+inline constexpr const char* kLogFolderUnknownReason = "No Vantrix 5 to 20 is installed, so the log has no folder.";
+inline constexpr const char* kLogFolderMissingReason = "The log's folder does not exist.";
+inline constexpr const char* kLogFolderNotAFolderReason = "The log's folder is not a folder.";
+inline constexpr const char* kLogFolderNotOpenedReason = "Explorer could not open the log's folder.";
+
 }  // namespace vx

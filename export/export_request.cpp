@@ -1,41 +1,12 @@
 #include "export/export_request.h"
 
+#include "base/json_text.h"
 #include "base/target_generation.h"
 
-#include <cstdio>
-
 namespace vx {
-namespace {
 
-// What JSON requires of a string's content: quote, backslash and control
-// characters escaped, everything else (UTF-8 included) as it stands. The
-// include-avatar text goes through it too, although unquoted: a quote in it
-// can then break the document but never add keys to it.
-void AppendJsonEscaped(std::string& out, std::string_view text) {
-    for (const char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (c < 0x20) {
-                char escaped[8];
-                std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-                out += escaped;
-            } else {
-                out += ch;
-            }
-        }
-    }
-}
-
-}  // namespace
-
+// The include-avatar text is escaped too, although unquoted: a quote in it can
+// then break the document but never add keys to it.
 std::string BuildExportRequestFor(std::string_view generation, std::string_view path, std::string_view includeAvatar) {
     // No white space. The render command hands a path with "/" separators, so
     // a usual path needs no escapes and every JSON reader reads the same text.

@@ -6,6 +6,7 @@
 #include "base/text.h"
 #include "base/unique_handle.h"
 #include "export/export_claims.h"
+#include "handoff/recent_renders.h"
 #include "hostapi/deferred_request.h"
 #include "hostapi/message_box.h"
 #include "livelink/find_model.h"
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -80,6 +82,39 @@ void EndImportJob(const ImportJob& job) noexcept {
     } catch (...) {}
 }
 
+// The job in the Status view's recent renders. Best effort: a record that cannot
+// be written changes nothing of the job.
+class RenderRecordScope {
+public:
+    explicit RenderRecordScope(const ImportJob& job) noexcept : job_(job), startMs_(SteadyNowMs(nullptr)) {
+        try {
+            SYSTEMTIME now{};
+            ::GetLocalTime(&now);
+            char started[32];
+            std::snprintf(started, sizeof started, "%04u-%02u-%02u %02u:%02u:%02u", now.wYear, now.wMonth, now.wDay,
+                          now.wHour, now.wMinute, now.wSecond);
+            id_ = TheRecentRenders().Begin(job.modelName, started, startMs_);
+        } catch (...) {}
+    }
+    // Once the waiting is over, before the file is removed and the notice requested.
+    void End() noexcept {
+        if (id_ == 0) return;
+        try {
+            // The job's clock times the arrival; a failure is timed from the start.
+            const bool arrived = job_.status == Success && job_.arrivedAfterMs >= 0;
+            const int64_t ms = arrived ? job_.arrivedAfterMs : SteadyNowMs(nullptr) - startMs_;
+            TheRecentRenders().End(id_, arrived ? RenderOutcome::Arrived : RenderOutcome::Failed, ms / 1000,
+                                   arrived ? std::string() : FailureReason(job_));
+        } catch (...) {}
+        id_ = 0;
+    }
+
+private:
+    const ImportJob& job_;
+    int64_t startMs_;
+    uint64_t id_ = 0;
+};
+
 }  // namespace
 
 ImportClock RealImportClock() { return {SteadyNowMs, SleepMs, WaitUntilMs, nullptr}; }
@@ -90,7 +125,11 @@ void RunImportJob(std::string modelName, std::string filePath) noexcept {
 
 void RunImportJob(std::string modelName, std::string filePath, const ImportClock& clock) noexcept {
     ImportJob job{std::move(modelName), std::move(filePath), Success};
-    ScopeExit end([&job]() noexcept { EndImportJob(job); });
+    RenderRecordScope record(job);
+    ScopeExit end([&job, &record]() noexcept {
+        record.End();
+        EndImportJob(job);
+    });
     try {
         WaitForImport(job, clock);
     } catch (...) {
@@ -124,6 +163,7 @@ void WaitForImport(ImportJob& job, const ImportClock& clock) {
         // Whatever the library does, no poll outlasts its deadline, so the job ends near its budget.
         confirmed = IsModelLoaded(job, *pid, clock, std::max(spent, pollStart + kPollLeastMs));
         const int64_t now = clock.nowMs(clock.context);
+        if (confirmed) job.arrivedAfterMs = now - start;
         elapsed = (now - start) / 1000;
         pollStart = now + kPollPauseMs;
         clock.pauseMs(clock.context, kPollPauseMs);
@@ -168,16 +208,16 @@ bool IsModelLoaded(const ImportJob& job, uint32_t pid, const ImportClock& clock,
            ReplyHoldsModel(std::move(*query->reply), job.modelName, model_search_depth(kModelSearchVersion));
 }
 
-std::string FailureText(const ImportJob& job) {
-    const char* reason = kUnknownReason;
+const char* FailureReason(const ImportJob& job) {
     switch (job.status) {
-    case InstallationNotFound: reason = kInstallationNotFoundReason; break;
-    case CreateProcessFailed: reason = kCreateProcessFailedReason; break;
-    case ImportFailed: reason = kImportFailedReason; break;
-    default: break;
+    case InstallationNotFound: return kInstallationNotFoundReason;
+    case CreateProcessFailed: return kCreateProcessFailedReason;
+    case ImportFailed: return kImportFailedReason;
+    default: return kUnknownReason;
     }
-    return ImportFailedNotice(reason);
 }
+
+std::string FailureText(const ImportJob& job) { return ImportFailedNotice(FailureReason(job)); }
 
 bool StartImportWorker(std::string modelName, std::string filePath) {
     // Taken here, on the host's thread, before the thread exists: the module

@@ -22,6 +22,7 @@ struct ImportJob {
     std::string modelName;  // UTF-8, the garment's (cleaned) name
     std::string filePath;   // UTF-8, the exported file
     int32_t status = Success;
+    int64_t arrivedAfterMs = -1;  // from the launch to the return of the confirming poll
 };
 
 // Elapsed real time, the pause between polls and the waits of a poll, replaceable in tests.
@@ -55,6 +56,8 @@ std::optional<uint32_t> LaunchRenderer(const ImportJob& job, const std::wstring&
 // the library's calls, which it leaves running on their own thread.
 bool IsModelLoaded(const ImportJob& job, uint32_t pid, const ImportClock& clock, int64_t deadlineMs);
 std::string FailureText(const ImportJob& job);
+// What FailureText puts after "Import failed with error: ".
+const char* FailureReason(const ImportJob& job);
 
 // Starts RunImportJob on a detached thread that holds its own reference on this
 // module until its very last instruction; false when no thread could be started.

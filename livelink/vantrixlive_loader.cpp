@@ -57,15 +57,19 @@ std::wstring LiveLinkBaseName(int rendererMajorVersion) {
     return rendererMajorVersion >= 6 ? L"orvvantrixlive6_" : L"orvvantrixlive";
 }
 
+std::vector<std::wstring> LiveLinkLibraryPaths(const std::wstring& binFolder, int rendererMajorVersion) {
+    const std::wstring stem = JoinPath(binFolder, LiveLinkBaseName(rendererMajorVersion));
+    return {stem + L"32.so", stem + L"64.so"};
+}
+
 bool vantrix_live_loader::load(int low, int high) {
     const std::optional<InstalledBinFolder> found = InstallationInfo::Instance().GetBinFolder(low, high);
     if (!found || !found->folder) return false;
     const std::wstring& folder = *found->folder;
-    const std::wstring stem = JoinPath(folder, LiveLinkBaseName(found->version));
 
     FILE_LOG(logDEBUG4) << Narrowed(folder);
-    for (const wchar_t* suffix : {L"32.so", L"64.so"}) {
-        library = LoadFromFolder(stem + suffix);
+    for (const std::wstring& path : LiveLinkLibraryPaths(folder, found->version)) {
+        library = LoadFromFolder(path);
         if (library) break;
     }
     FILE_LOG(logDEBUG4) << "initialize shared handle: " << static_cast<void*>(library.get());

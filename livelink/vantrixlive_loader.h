@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vx {
 
@@ -65,5 +66,8 @@ query_api* orv_get_query_api(int low, int high);
 
 // "orvvantrixlive6_" for major versions 6 and above, "orvvantrixlive" below.
 std::wstring LiveLinkBaseName(int rendererMajorVersion);
+// The files the loader tries, in its order, for an installation of that
+// version with that binary folder: the first that loads is the library.
+std::vector<std::wstring> LiveLinkLibraryPaths(const std::wstring& binFolder, int rendererMajorVersion);
 
 }  // namespace vx

@@ -52,10 +52,21 @@ FILE* LogSink::File() {
     }
 }
 
-FILE* LogSink::Open() const {
+std::optional<std::wstring> LogSink::OpenPath() {
+    try {
+        std::lock_guard lock(openMutex_);
+        if (!file_.load(std::memory_order_relaxed)) return std::nullopt;
+        return path_;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+FILE* LogSink::Open() {
     const std::optional<std::wstring> folder = folder_();
     if (!folder || folder->empty()) return nullptr;
     const std::wstring path = JoinPath(*folder, L"sceneapi.log");
+    path_ = path;
     // "N": not inherited, so no process started meanwhile (a renderer, say)
     // keeps the log open for its whole life.
     const std::wstring mode = std::wstring(LogOpenMode(FileSize(path))) + L"N";
@@ -100,6 +111,18 @@ LogSink& ProcessLogSink() {
 }  // namespace
 
 FILE* Output2FILE::File() { return ProcessLogSink().File(); }
+
+std::optional<std::wstring> ProcessLogPath(InstallationSurvey& survey) {
+    try {
+        if (std::optional<std::wstring> open = ProcessLogSink().OpenPath()) return open;
+        const auto [lowest, highest] = kLogFolderVersions;
+        const std::optional<ChosenInstallation> found = survey.ResourceFolder(lowest, highest);
+        if (!found || !found->value || found->value->empty()) return std::nullopt;
+        return JoinPath(*found->value, L"sceneapi.log");
+    } catch (...) {
+        return std::nullopt;
+    }
+}
 
 void CloseProcessLog() noexcept {
     try {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -31,6 +32,13 @@ public:
     // Writes one finished line and flushes it, or nothing when there is no file.
     static void Write(const std::string& text);
 };
+
+class InstallationSurvey;
+
+// Where the process's log is: the file it has open, or else the one it would
+// open now, "sceneapi.log" in the resource folder the survey finds; nothing
+// when no installation names one. Opens nothing.
+std::optional<std::wstring> ProcessLogPath(InstallationSurvey& survey);
 
 // Closes the process's log file. Only when the module is unloaded by
 // FreeLibrary: then no worker is left, as each holds a reference on the module.

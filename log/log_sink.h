@@ -29,13 +29,16 @@ public:
     // Closes the file; the next statement would open it afresh. Only for when
     // no statement can run any more.
     void Close();
+    // The path of the file while it is open.
+    std::optional<std::wstring> OpenPath();
 
 private:
-    FILE* Open() const;
+    FILE* Open();
 
     FolderProvider folder_;
     std::atomic<FILE*> file_{nullptr};
     std::mutex openMutex_;  // two first statements at once must open the file once
+    std::wstring path_;     // of the file last opened; under openMutex_
 };
 
 }  // namespace vx

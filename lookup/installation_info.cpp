@@ -24,10 +24,11 @@ namespace {
 constexpr DWORD kValidateCapacity = 2048;  // bytes, terminator included
 constexpr DWORD kResultCapacity = 520;     // MAX_PATH UTF-16 units
 
-// An open version key and the major version it stands for.
+// An open version key, the major version it stands for and the hive it is in.
 struct Candidate {
     UniqueHKey key;
     int version = 0;
+    HKEY hive = nullptr;
 };
 
 UniqueHKey OpenKey(HKEY hive, const std::wstring& path) {
@@ -147,7 +148,7 @@ std::optional<Candidate> FindInHive(HKEY hive, int minVersion, int maxVersion, S
     const auto inRange = [&](int v) { return minVersion <= v && v <= maxVersion; };
     // The candidate of that version whose key lies at that path, if the key validates.
     const auto validated = [&](int version, const std::wstring& keyPath) -> std::optional<Candidate> {
-        if (UniqueHKey key = ValidateVersionKey(hive, keyPath, memo)) return Candidate{std::move(key), version};
+        if (UniqueHKey key = ValidateVersionKey(hive, keyPath, memo)) return Candidate{std::move(key), version, hive};
         return std::nullopt;
     };
 
@@ -185,8 +186,7 @@ std::optional<Candidate> FindInHive(HKEY hive, int minVersion, int maxVersion, S
 }
 
 // The higher version wins across hives; on a tie the current user's.
-std::optional<Candidate> FindInstallationKey(int minVersion, int maxVersion) {
-    SearchMemo memo;
+std::optional<Candidate> FindInstallationKey(int minVersion, int maxVersion, SearchMemo& memo) {
     Candidate best;
     for (HKEY hive : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
         std::optional<Candidate> found = FindInHive(hive, minVersion, maxVersion, memo);
@@ -205,7 +205,8 @@ std::optional<std::wstring> ReadResult(const Candidate& found, const wchar_t* va
 }
 
 std::optional<std::wstring> ReadFromInstallation(const wchar_t* valueName, int minVersion, int maxVersion) {
-    const std::optional<Candidate> found = FindInstallationKey(minVersion, maxVersion);
+    SearchMemo memo;
+    const std::optional<Candidate> found = FindInstallationKey(minVersion, maxVersion, memo);
     if (!found) return std::nullopt;
     return ReadResult(*found, valueName);
 }
@@ -222,13 +223,37 @@ std::optional<std::wstring> InstallationInfo::GetBinName(int minVersion, int max
 }
 
 std::optional<InstalledBinFolder> InstallationInfo::GetBinFolder(int minVersion, int maxVersion) const {
-    const std::optional<Candidate> found = FindInstallationKey(minVersion, maxVersion);
+    SearchMemo memo;
+    const std::optional<Candidate> found = FindInstallationKey(minVersion, maxVersion, memo);
     if (!found) return std::nullopt;
     return InstalledBinFolder{found->version, ReadResult(*found, L"BinFolder")};
 }
 
 std::optional<std::wstring> InstallationInfo::GetResourceFolder(int minVersion, int maxVersion) const {
     return ReadFromInstallation(L"ResourceFolder", minVersion, maxVersion);
+}
+
+struct InstallationSurvey::Memo : SearchMemo {};
+
+InstallationSurvey::InstallationSurvey() : memo_(std::make_unique<Memo>()) {}
+InstallationSurvey::~InstallationSurvey() = default;
+
+std::optional<ChosenInstallation> InstallationSurvey::Find(const wchar_t* valueName, int minVersion, int maxVersion) {
+    const std::optional<Candidate> found = FindInstallationKey(minVersion, maxVersion, *memo_);
+    if (!found) return std::nullopt;
+    return ChosenInstallation{found->version, found->hive == HKEY_LOCAL_MACHINE, ReadResult(*found, valueName)};
+}
+
+std::optional<ChosenInstallation> InstallationSurvey::BinName(int minVersion, int maxVersion) {
+    return Find(L"BinName", minVersion, maxVersion);
+}
+
+std::optional<ChosenInstallation> InstallationSurvey::BinFolder(int minVersion, int maxVersion) {
+    return Find(L"BinFolder", minVersion, maxVersion);
+}
+
+std::optional<ChosenInstallation> InstallationSurvey::ResourceFolder(int minVersion, int maxVersion) {
+    return Find(L"ResourceFolder", minVersion, maxVersion);
 }
 
 }  // namespace vx

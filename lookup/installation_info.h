@@ -3,6 +3,7 @@
 // safe from any thread and sees an installer's changes at the next call.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -27,6 +28,38 @@ public:
     // Nothing when no installation is found.
     std::optional<InstalledBinFolder> GetBinFolder(int minVersion, int maxVersion) const;
     std::optional<std::wstring> GetResourceFolder(int minVersion, int maxVersion) const;
+};
+
+// The installation a search chose, as the calls above choose it, and where it
+// is registered.
+struct ChosenInstallation {
+    int version = 0;
+    bool forAllUsers = false;  // in HKEY_LOCAL_MACHINE rather than HKEY_CURRENT_USER
+    // The value asked for; nothing when it is unreadable, empty or relative,
+    // which the calls above answer as "not found".
+    std::optional<std::wstring> value;
+};
+
+// Several questions about the installations at one moment, each answered as
+// InstallationInfo answers it, with each key and file examined once for all of
+// them. Reads afresh like any lookup; nothing is kept once the survey is gone.
+class InstallationSurvey {
+public:
+    InstallationSurvey();
+    ~InstallationSurvey();
+    InstallationSurvey(const InstallationSurvey&) = delete;
+    InstallationSurvey& operator=(const InstallationSurvey&) = delete;
+
+    // Nothing when no installation of [minVersion, maxVersion] is found.
+    std::optional<ChosenInstallation> BinName(int minVersion, int maxVersion);
+    std::optional<ChosenInstallation> BinFolder(int minVersion, int maxVersion);
+    std::optional<ChosenInstallation> ResourceFolder(int minVersion, int maxVersion);
+
+private:
+    std::optional<ChosenInstallation> Find(const wchar_t* valueName, int minVersion, int maxVersion);
+
+    struct Memo;
+    std::unique_ptr<Memo> memo_;
 };
 
 }  // namespace vx

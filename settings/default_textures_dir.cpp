@@ -2,9 +2,12 @@
 
 #include "base/path_append.h"
 #include "base/renderer_versions.h"
+#include "base/text.h"
 #include "base/xml_parse.h"
 #include "lookup/installation_info.h"
 #include "settings/textures_default.h"
+
+#include <windows.h>
 
 #include <cstdio>
 #include <memory>
@@ -18,15 +21,25 @@ struct FileCloser {
 
 }  // namespace
 
-std::string DefaultTexturesDirIn(const std::wstring& resourceFolder) {
+DefaultTexturesOrigin ExplainDefaultTexturesDirIn(const std::wstring& resourceFolder) {
     // An empty folder would make the bare file name resolve against whatever
     // folder the host was started from; that must not choose the default.
     if (resourceFolder.empty()) return {};
     const std::wstring path =
         AppendPathComponent(resourceFolder, L"VX") + std::to_wstring(kRendererVersion) + L"Settings.xml";
+    DefaultTexturesOrigin origin{{}, DefaultTexturesSource::Unreadable, WideToUtf8(path)};
     // Opened by its wide name, so that any folder name reads.
     const std::unique_ptr<FILE, FileCloser> file(::_wfopen(path.c_str(), L"rb"));
-    if (!file) return {};
+    if (!file) {
+        // Only a file that is not there is missing; one held open by another
+        // program, or that is a folder, is there but cannot be read.
+        if (::GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
+            const DWORD error = ::GetLastError();
+            if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+                origin.source = DefaultTexturesSource::NoSettingsFile;
+        }
+        return origin;
+    }
     // Read up to one byte past the cap: enough to know the file is too long to parse.
     std::string xml;
     char chunk[16 * 1024];
@@ -35,18 +48,31 @@ std::string DefaultTexturesDirIn(const std::wstring& resourceFolder) {
         xml.append(chunk, got);
         if (got < sizeof chunk) break;
     }
-    if (std::ferror(file.get()) || xml.size() > kMaxXmlBytes) return {};
-    return TexturesDirFromRendererSettings(std::move(xml));
+    if (std::ferror(file.get()) || xml.size() > kMaxXmlBytes) return origin;
+    RendererSettingsFolder read = ReadTexturesDirFromRendererSettings(std::move(xml));
+    switch (read.problem) {
+    case RendererSettingsProblem::None: origin.source = DefaultTexturesSource::SettingsFile; break;
+    case RendererSettingsProblem::NoFolder: origin.source = DefaultTexturesSource::NoFolder; break;
+    case RendererSettingsProblem::Unreadable: break;
+    }
+    origin.folder = std::move(read.folder);
+    return origin;
 }
 
-std::string FindDefaultTexturesDir() {
+std::string DefaultTexturesDirIn(const std::wstring& resourceFolder) {
+    return ExplainDefaultTexturesDirIn(resourceFolder).folder;
+}
+
+DefaultTexturesOrigin ExplainDefaultTexturesDir() {
     try {
         const auto [lowest, highest] = kDefaultTexturesVersions;
-        return DefaultTexturesDirIn(
+        return ExplainDefaultTexturesDirIn(
             InstallationInfo::Instance().GetResourceFolder(lowest, highest).value_or(std::wstring()));
     } catch (...) {
         return {};
     }
 }
+
+std::string FindDefaultTexturesDir() { return ExplainDefaultTexturesDir().folder; }
 
 }  // namespace vx

@@ -10,4 +10,23 @@ std::string FindDefaultTexturesDir();
 // The same, for a given resource folder (empty: nothing is loaded).
 std::string DefaultTexturesDirIn(const std::wstring& resourceFolder);
 
+// Where the default folder came from, or why there is none.
+enum class DefaultTexturesSource {
+    SettingsFile,    // the renderer's settings file names it
+    NoRenderer,      // no installation of the versions whose settings file counts
+    NoSettingsFile,  // the installation has no settings file
+    Unreadable,      // the file is there but cannot be opened or read as XML
+    NoFolder,        // the file names no textures folder
+};
+
+struct DefaultTexturesOrigin {
+    std::string folder;  // as FindDefaultTexturesDir gives it
+    DefaultTexturesSource source = DefaultTexturesSource::NoRenderer;
+    std::string settingsFile;  // UTF-8: the file read or looked for; empty without an installation
+};
+
+// FindDefaultTexturesDir and DefaultTexturesDirIn, with the reason.
+DefaultTexturesOrigin ExplainDefaultTexturesDir();
+DefaultTexturesOrigin ExplainDefaultTexturesDirIn(const std::wstring& resourceFolder);
+
 }  // namespace vx

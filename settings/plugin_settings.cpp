@@ -16,8 +16,16 @@ constexpr DWORD kReadCapacityBytes = 4096;
 
 }  // namespace
 
+// A test's folder stands for one that a settings file named.
 PluginSettings::PluginSettings(std::string defaultTexturesDir)
-    : defaultTexturesDir_(std::move(defaultTexturesDir)),
+    : PluginSettings(DefaultTexturesOrigin{
+          defaultTexturesDir,
+          defaultTexturesDir.empty() ? DefaultTexturesSource::NoRenderer : DefaultTexturesSource::SettingsFile,
+          {}}) {}
+
+PluginSettings::PluginSettings(DefaultTexturesOrigin defaultTexturesOrigin)
+    : defaultTexturesOrigin_(std::move(defaultTexturesOrigin)),
+      defaultTexturesDir_(defaultTexturesOrigin_.folder),
       identifier_("com.orvane.vantrix"),
       includeAvatarKey_("IncludeAvatar"),
       registryPath_(WideToUtf8(MakerRegistryRoot + VersionKeyPrefix) + std::to_string(kRendererVersion) +
@@ -25,7 +33,7 @@ PluginSettings::PluginSettings(std::string defaultTexturesDir)
       texturesDirKey_("TexturesDir") {}
 
 PluginSettings& PluginSettings::Instance() {
-    static PluginSettings settings(FindDefaultTexturesDir());
+    static PluginSettings settings(ExplainDefaultTexturesDir());
     return settings;
 }
 

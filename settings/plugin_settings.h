@@ -4,6 +4,8 @@
 // All texts are UTF-8.
 #pragma once
 
+#include "settings/default_textures_dir.h"
+
 #include <windows.h>
 
 #include <optional>
@@ -18,6 +20,8 @@ public:
 
     std::string GetIdentifier() const { return identifier_; }
     std::string GetDefaultTexturesDir() const { return defaultTexturesDir_; }
+    // Where the default textures folder came from, when the record was built.
+    const DefaultTexturesOrigin& GetDefaultTexturesOrigin() const { return defaultTexturesOrigin_; }
     std::string GetIncludeAvatarKey() const { return includeAvatarKey_; }
     std::string GetRegistryPath() const { return registryPath_; }
     std::string GetTexturesDirKey() const { return texturesDirKey_; }
@@ -38,8 +42,10 @@ public:
 
     // For tests: a record with a given default folder, without the renderer lookup.
     explicit PluginSettings(std::string defaultTexturesDir);
+    explicit PluginSettings(DefaultTexturesOrigin defaultTexturesOrigin);
 
 private:
+    DefaultTexturesOrigin defaultTexturesOrigin_;
     std::string defaultTexturesDir_;
     std::string identifier_;
     std::string includeAvatarKey_;

@@ -30,4 +30,11 @@ std::optional<std::string> BrowseRequestFolder(std::string_view reply);
 // The message that hands the page a chosen folder; an empty folder means none.
 std::string BrowseAnswer(std::string_view folder);
 
+// The Status view asks with these texts alone, made like the browse request.
+// The plug-in answers the first with the same prefix and the status as JSON;
+// the second, which asks for the trace log's folder in Explorer, with the bare
+// prefix when it was opened, else the prefix and why not.
+inline constexpr std::string_view kStatusPrefix = "status:|";
+inline constexpr std::string_view kOpenLogFolderPrefix = "open-log-folder:|";
+
 }  // namespace vx

@@ -8,6 +8,7 @@
 #include "settings/folder_picker.h"
 #include "settings/plugin_settings.h"
 #include "settings/settings_reply.h"
+#include "settings/status_requests.h"
 
 #include <algorithm>
 #include <climits>
@@ -134,6 +135,7 @@ int32_t VStitcherSettings::Invoke(BwApiGarment, int32_t callbackId, const char* 
     case kHandleReplyId: {
         const std::string text = data ? std::string(data) : std::string();
         if (const auto start = BrowseRequestFolder(text)) return HandleBrowse(*this, *start);
+        if (const std::optional<int32_t> handled = HandleStatusRequest(*this, text)) return *handled;
         return HandleReply(*this, text);
     }
     default: return 0;

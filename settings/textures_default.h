@@ -13,4 +13,14 @@ namespace vx {
 // cut the chosen element short.
 std::string TexturesDirFromRendererSettings(std::string xml);
 
+// The same folder, or why there is none: the text could not be read as XML
+// (over the cap, or cut short or broken before a folder was certainly read),
+// or it names no folder (neither element, or the chosen one holds no text).
+enum class RendererSettingsProblem { None, Unreadable, NoFolder };
+struct RendererSettingsFolder {
+    std::string folder;  // empty unless the problem is None
+    RendererSettingsProblem problem = RendererSettingsProblem::None;
+};
+RendererSettingsFolder ReadTexturesDirFromRendererSettings(std::string xml);
+
 }  // namespace vx

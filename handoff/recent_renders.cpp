@@ -1,0 +1,39 @@
+#include "handoff/recent_renders.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace vx {
+
+uint64_t RecentRenders::Begin(std::string garment, std::string startedAt, int64_t startedMs) {
+    Entry entry{0, RenderRecord{std::move(garment), std::move(startedAt), startedMs, RenderOutcome::Waiting, 0, {}}};
+    std::lock_guard lock(mutex_);
+    entry.id = nextId_++;
+    entries_.push_back(std::move(entry));
+    while (entries_.size() > kKept) entries_.pop_front();
+    return entries_.back().id;
+}
+
+void RecentRenders::End(uint64_t id, RenderOutcome outcome, int64_t seconds, std::string reason) {
+    std::lock_guard lock(mutex_);
+    const auto at = std::find_if(entries_.begin(), entries_.end(), [id](const Entry& e) { return e.id == id; });
+    if (at == entries_.end()) return;
+    at->record.outcome = outcome;
+    at->record.seconds = seconds;
+    at->record.reason = std::move(reason);
+}
+
+std::vector<RenderRecord> RecentRenders::Newest() const {
+    std::vector<RenderRecord> records;
+    records.reserve(kKept);
+    std::lock_guard lock(mutex_);
+    for (auto e = entries_.rbegin(); e != entries_.rend(); ++e) records.push_back(e->record);
+    return records;
+}
+
+RecentRenders& TheRecentRenders() {
+    static RecentRenders renders;
+    return renders;
+}
+
+}  // namespace vx

@@ -1,0 +1,51 @@
+// The last few import jobs since the plug-in was loaded, for the settings
+// page's Status view: kept in memory only, written by the workers, read on the
+// host's thread. Pure logic: no Windows here.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace vx {
+
+enum class RenderOutcome { Waiting, Arrived, Failed };
+
+struct RenderRecord {
+    std::string garment;    // UTF-8, the model the job waits for
+    std::string startedAt;  // local time, "YYYY-MM-DD HH:MM:SS"
+    int64_t startedMs = 0;  // the steady clock's reading at the start, for the seconds so far
+    RenderOutcome outcome = RenderOutcome::Waiting;
+    int64_t seconds = 0;  // arrived or failed: whole seconds from the start to the outcome
+    std::string reason;   // failed: the reason text of the notice
+};
+
+class RecentRenders {
+public:
+    static constexpr size_t kKept = 5;
+
+    // A job that starts now; the oldest record goes when there would be more
+    // than kKept. The id to end it with.
+    uint64_t Begin(std::string garment, std::string startedAt, int64_t startedMs);
+    // Sets the outcome of that job, if it is still kept.
+    void End(uint64_t id, RenderOutcome outcome, int64_t seconds, std::string reason);
+    // Copies of the records, the newest first.
+    std::vector<RenderRecord> Newest() const;
+
+private:
+    struct Entry {
+        uint64_t id;
+        RenderRecord record;
+    };
+    mutable std::mutex mutex_;  // held only to copy a record in or out
+    std::deque<Entry> entries_;
+    uint64_t nextId_ = 1;
+};
+
+// The process's record.
+RecentRenders& TheRecentRenders();
+
+}  // namespace vx

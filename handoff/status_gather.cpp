@@ -1,0 +1,101 @@
+// The Status view's facts, on the host's thread: the lookups the render command
+// and the import job make, and the files they name. Nothing is loaded, started
+// or opened for writing.
+#include "base/path_append.h"
+#include "base/renderer_versions.h"
+#include "base/text.h"
+#include "handoff/status_report.h"
+#include "livelink/vantrixlive_loader.h"
+#include "log/log.h"
+#include "lookup/installation_info.h"
+#include "settings/plugin_settings.h"
+
+#include <windows.h>
+
+#include <chrono>
+
+namespace vx {
+namespace {
+
+struct FileFacts {
+    bool exists = false;
+    bool directory = false;
+    uint64_t size = 0;
+};
+
+// One attribute query, no handle opened: a file another program holds open
+// without sharing still counts.
+FileFacts Examine(const std::wstring& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (path.empty() || !::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return {};
+    const bool directory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    return {true, directory, directory ? 0 : (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow};
+}
+
+StatusInstallation Installed(const ChosenInstallation& found) { return {found.version, found.forAllUsers}; }
+
+std::optional<std::string> Utf8(const std::optional<std::wstring>& text) {
+    if (!text) return std::nullopt;
+    return WideToUtf8(*text);
+}
+
+}  // namespace
+
+StatusReport GatherStatus() {
+    StatusReport report;
+    // One survey for all the questions: a key or file that more than one of
+    // them looks at is looked at once.
+    InstallationSurvey survey;
+
+    const auto [exeLowest, exeHighest] = kExecutableVersions;
+    if (const std::optional<ChosenInstallation> found = survey.BinName(exeLowest, exeHighest)) {
+        report.renderer = Installed(*found);
+        report.program = Utf8(found->value);
+    }
+
+    const auto [linkLowest, linkHighest] = kLiveLinkVersions;
+    if (const std::optional<ChosenInstallation> found = survey.BinFolder(linkLowest, linkHighest)) {
+        report.liveLink = Installed(*found);
+        report.liveLinkFolder = Utf8(found->value);
+        if (found->value)
+            for (const std::wstring& path : LiveLinkLibraryPaths(*found->value, found->version)) {
+                const FileFacts file = Examine(path);
+                report.liveLinkFiles.push_back({WideToUtf8(path), file.exists && !file.directory});
+            }
+    }
+
+    // What the render command reads, and how it tells the default folder.
+    const PluginSettings& settings = PluginSettings::Instance();
+    report.texturesFolder = settings.GetTexturesDir();
+    report.defaultTextures = settings.GetDefaultTexturesOrigin();
+    report.texturesIsDefault = report.texturesFolder == settings.GetDefaultTexturesDir();
+    if (IsAbsoluteFolder(report.texturesFolder)) {
+        const FileFacts folder = Examine(Utf8ToWide(report.texturesFolder));
+        report.texturesExists = folder.exists;
+        report.texturesIsFolder = folder.directory;
+    }
+
+    if (const std::optional<std::wstring> log = ProcessLogPath(survey)) {
+        report.logPath = WideToUtf8(*log);
+        const FileFacts file = Examine(*log);
+        report.logExists = file.exists && !file.directory;
+        report.logSize = file.size;
+        report.logFolderExists = Examine(log->substr(0, log->rfind(L'\\'))).directory;
+    }
+
+    report.renders = TheRecentRenders().Newest();
+    report.nowMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    return report;
+}
+
+std::string StatusAnswerJson() noexcept {
+    try {
+        return StatusJson(GatherStatus());
+    } catch (...) {
+        return "{}";  // short enough to need no allocation
+    }
+}
+
+}  // namespace vx

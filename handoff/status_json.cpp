@@ -1,0 +1,139 @@
+#include "base/json_text.h"
+#include "handoff/status_report.h"
+
+#include <string_view>
+
+namespace vx {
+namespace {
+
+// Writes one object's members, commas between them.
+class JsonObject {
+public:
+    explicit JsonObject(std::string& out) : out_(out) { out_ += '{'; }
+    ~JsonObject() { out_ += '}'; }
+    JsonObject(const JsonObject&) = delete;
+    JsonObject& operator=(const JsonObject&) = delete;
+
+    std::string& Key(std::string_view key) {
+        if (!first_) out_ += ',';
+        first_ = false;
+        AppendJsonString(out_, key);
+        out_ += ':';
+        return out_;
+    }
+    void Text(std::string_view key, std::string_view text) { AppendJsonString(Key(key), text); }
+    void NullableText(std::string_view key, const std::optional<std::string>& text) {
+        if (text)
+            Text(key, *text);
+        else
+            Key(key) += "null";
+    }
+    void Bool(std::string_view key, bool value) { Key(key) += value ? "true" : "false"; }
+    void Number(std::string_view key, long long value) { Key(key) += std::to_string(value); }
+
+private:
+    std::string& out_;
+    bool first_ = true;
+};
+
+void Installation(JsonObject& object, const StatusInstallation& found) {
+    object.Number("version", found.version);
+    object.Bool("for_all_users", found.forAllUsers);
+}
+
+const char* SourceName(DefaultTexturesSource source) {
+    switch (source) {
+    case DefaultTexturesSource::SettingsFile: return "settings-file";
+    case DefaultTexturesSource::NoRenderer: return "no-renderer";
+    case DefaultTexturesSource::NoSettingsFile: return "no-settings-file";
+    case DefaultTexturesSource::Unreadable: return "unreadable";
+    case DefaultTexturesSource::NoFolder: return "no-folder";
+    }
+    return "unknown";
+}
+
+const char* OutcomeName(RenderOutcome outcome) {
+    switch (outcome) {
+    case RenderOutcome::Waiting: return "waiting";
+    case RenderOutcome::Arrived: return "arrived";
+    case RenderOutcome::Failed: return "failed";
+    }
+    return "unknown";
+}
+
+}  // namespace
+
+namespace {
+
+void Write(JsonObject& root, const StatusReport& r) {
+    if (r.renderer) {
+        JsonObject renderer(root.Key("renderer"));
+        Installation(renderer, *r.renderer);
+        renderer.NullableText("program", r.program);
+    } else {
+        root.Key("renderer") += "null";
+    }
+    if (r.liveLink) {
+        JsonObject liveLink(root.Key("live_link"));
+        Installation(liveLink, *r.liveLink);
+        liveLink.NullableText("folder", r.liveLinkFolder);
+        std::string& files = liveLink.Key("files");
+        files += '[';
+        for (size_t i = 0; i < r.liveLinkFiles.size(); ++i) {
+            if (i) files += ',';
+            JsonObject file(files);
+            file.Text("path", r.liveLinkFiles[i].path);
+            file.Bool("exists", r.liveLinkFiles[i].exists);
+        }
+        files += ']';
+    } else {
+        root.Key("live_link") += "null";
+    }
+    {
+        JsonObject textures(root.Key("textures"));
+        textures.Text("folder", r.texturesFolder);
+        textures.Bool("exists", r.texturesExists);
+        textures.Bool("is_folder", r.texturesIsFolder);
+        textures.Bool("is_default", r.texturesIsDefault);
+        JsonObject origin(textures.Key("default"));
+        origin.Text("folder", r.defaultTextures.folder);
+        origin.Text("source", SourceName(r.defaultTextures.source));
+        origin.NullableText("settings_file", r.defaultTextures.settingsFile.empty()
+                                                 ? std::nullopt
+                                                 : std::optional<std::string>(r.defaultTextures.settingsFile));
+    }
+    {
+        JsonObject log(root.Key("log"));
+        log.NullableText("path", r.logPath);
+        log.Bool("exists", r.logExists);
+        log.Number("size", static_cast<long long>(r.logSize));
+        log.Bool("folder_exists", r.logFolderExists);
+    }
+    std::string& renders = root.Key("renders");
+    renders += '[';
+    for (size_t i = 0; i < r.renders.size(); ++i) {
+        const RenderRecord& job = r.renders[i];
+        if (i) renders += ',';
+        JsonObject render(renders);
+        render.Text("garment", job.garment);
+        render.Text("started", job.startedAt);
+        render.Text("outcome", OutcomeName(job.outcome));
+        const int64_t seconds = job.outcome == RenderOutcome::Waiting ? (r.nowMs - job.startedMs) / 1000 : job.seconds;
+        render.Number("seconds", seconds < 0 ? 0 : seconds);
+        if (job.outcome == RenderOutcome::Failed) render.Text("reason", job.reason);
+    }
+    renders += ']';
+}
+
+}  // namespace
+
+std::string StatusJson(const StatusReport& r) {
+    std::string out;
+    {
+        JsonObject root(out);
+        Write(root, r);
+    }
+    return out;
+}
+
+}  // namespace vx

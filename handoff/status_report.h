@@ -1,0 +1,64 @@
+// What the settings page's Status view shows: what the next "Render to Vantrix"
+// would use, found with the same lookups the render command and the import job
+// make, and what the last jobs did. The record and its JSON are pure logic.
+#pragma once
+
+#include "handoff/recent_renders.h"
+#include "settings/default_textures_dir.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vx {
+
+// An installation a lookup chose.
+struct StatusInstallation {
+    int version = 0;
+    bool forAllUsers = false;  // registered for all users rather than this one
+};
+
+struct StatusFile {
+    std::string path;  // UTF-8
+    bool exists = false;
+};
+
+// Every path UTF-8.
+struct StatusReport {
+    // The program the import job would start, and whose installation.
+    std::optional<StatusInstallation> renderer;  // nothing when no installation is found
+    std::optional<std::string> program;          // nothing: the job ends in "not found"
+
+    // The live-link library the job would ask, and whose installation.
+    std::optional<StatusInstallation> liveLink;
+    std::optional<std::string> liveLinkFolder;  // its binary folder
+    std::vector<StatusFile> liveLinkFiles;      // the files it would try, in its order
+
+    // The folder the next render would export into.
+    std::string texturesFolder;  // empty: none
+    bool texturesExists = false;
+    bool texturesIsFolder = false;
+    bool texturesIsDefault = false;
+    DefaultTexturesOrigin defaultTextures;  // as found when the plug-in was loaded
+
+    // The developers' trace log.
+    std::optional<std::string> logPath;  // nothing when no installation names its folder
+    bool logExists = false;
+    uint64_t logSize = 0;
+    bool logFolderExists = false;
+
+    std::vector<RenderRecord> renders;  // the newest first
+    int64_t nowMs = 0;                  // the steady clock's reading, for the seconds of waiting jobs
+};
+
+// The report as one line of JSON (the schema is in the README), valid UTF-8
+// whatever the texts hold.
+std::string StatusJson(const StatusReport& report);
+
+// The report as of now, on the host's thread. Loads nothing.
+StatusReport GatherStatus();
+// GatherStatus as JSON; "{}" should anything fail. The settings window's status answer.
+std::string StatusAnswerJson() noexcept;
+
+}  // namespace vx

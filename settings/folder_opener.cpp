@@ -1,0 +1,91 @@
+#include "settings/folder_opener.h"
+
+#include "base/notices.h"
+#include "base/path_append.h"
+#include "base/text.h"
+
+#include <windows.h>
+
+#include <objbase.h>
+#include <shellapi.h>
+
+#include <algorithm>
+#include <atomic>
+
+namespace vx {
+namespace {
+
+std::atomic<FolderOpener> TheOpener{&ShellOpenFolder};
+
+// Bound when a folder is first shown instead of imported, like the folder
+// picker's: imported, shell32 and what it needs would load into every host
+// with the plug-in, for a button few designers press. They stay loaded.
+struct ShellFunctions {
+    decltype(&::ShellExecuteExW) shellExecuteEx = nullptr;
+    decltype(&::CoInitializeEx) coInitializeEx = nullptr;
+    decltype(&::CoUninitialize) coUninitialize = nullptr;
+    bool bound = false;
+};
+
+template <typename Fn>
+bool Bind(HMODULE module, const char* name, Fn& fn) {
+    fn = module ? reinterpret_cast<Fn>(reinterpret_cast<void*>(::GetProcAddress(module, name))) : nullptr;
+    return fn != nullptr;
+}
+
+ShellFunctions BindShellFunctions() {
+    // Only from the system folder: never a same-named file beside the host.
+    const auto system = [](const wchar_t* name) {
+        return ::LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    };
+    const HMODULE shell32 = system(L"shell32.dll"), ole32 = system(L"ole32.dll");
+    ShellFunctions f;
+    f.bound = Bind(shell32, "ShellExecuteExW", f.shellExecuteEx) & Bind(ole32, "CoInitializeEx", f.coInitializeEx) &
+              Bind(ole32, "CoUninitialize", f.coUninitialize);
+    return f;
+}
+
+const ShellFunctions* Shell() {
+    static const ShellFunctions functions = BindShellFunctions();
+    return functions.bound ? &functions : nullptr;
+}
+
+}  // namespace
+
+bool ShellOpenFolder(const std::wstring& folder) {
+    const ShellFunctions* shell = Shell();
+    if (!shell) return false;
+    // The shell's verbs may be COM objects that want a single-threaded
+    // apartment; a thread already in another keeps it, as it was found.
+    const HRESULT init = shell->coInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    SHELLEXECUTEINFOW info{};
+    info.cbSize = sizeof info;
+    // The folder class decides what "open" means, whatever the name's extension
+    // would have the shell do; no error box of the shell's own, the page says it.
+    info.fMask = SEE_MASK_CLASSNAME | SEE_MASK_FLAG_NO_UI;
+    info.lpClass = L"Folder";
+    info.lpVerb = L"open";
+    info.lpFile = folder.c_str();
+    info.nShow = SW_SHOWNORMAL;
+    const bool opened = shell->shellExecuteEx(&info) != FALSE;
+    if (SUCCEEDED(init)) shell->coUninitialize();
+    return opened;
+}
+
+FolderOpener SetFolderOpener(FolderOpener opener) { return TheOpener.exchange(opener); }
+
+std::optional<std::string> ShowFolderInExplorer(const std::wstring& folder) {
+    std::wstring path = folder;
+    std::replace(path.begin(), path.end(), L'/', L'\\');
+    // Named in full, or it would be looked for from the host's current folder.
+    if (!IsAbsoluteFolder(WideToUtf8(path))) return std::string(kLogFolderMissingReason);
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return std::string(kLogFolderMissingReason);
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return std::string(kLogFolderNotAFolderReason);
+    try {
+        if (TheOpener.load()(path)) return std::nullopt;
+    } catch (...) {}
+    return std::string(kLogFolderNotOpenedReason);
+}
+
+}  // namespace vx

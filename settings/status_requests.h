@@ -1,0 +1,21 @@
+// The requests of the settings page's Status view, on the host's thread.
+#pragma once
+
+#include "settings/settings_window.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vx {
+
+// Answers `text` when it is the status request or the request to open the
+// trace log's folder, and gives Invoke's result; nothing for any other text.
+std::optional<int32_t> HandleStatusRequest(VStitcherSettings& window, std::string_view text);
+
+// Opens the folder of the trace log in Explorer when it is an existing
+// folder; nothing when it was opened, else why not.
+std::optional<std::string> OpenLogFolder();
+
+}  // namespace vx
