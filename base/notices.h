@@ -11,6 +11,9 @@ namespace vx {
 // A textures folder that cannot be used, from the settings window or the render command.
 inline constexpr const char* kNoTexturesFolderNotice = "Textures directory must be an exisiting directory";
 
+// The settings window's Save, when the registry would not take the settings.
+inline constexpr const char* kSettingsNotSavedNotice = "The settings could not be saved";
+
 // The question before exporting into the default folder instead of a missing one.
 std::string UseDefaultFolderQuestion(const std::string& folder, const std::string& defaultFolder);
 

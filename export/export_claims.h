@@ -9,8 +9,12 @@
 namespace vx {
 
 // Claims the file for `garment`: nothing when the claim is taken, else the
-// garment of the job that holds the file already (under this spelling or
-// another: letter case, "/" or "\", ".." parts), and then nothing is claimed.
+// garment of the job that holds the file already, and then nothing is claimed.
+// Held means under this spelling or another: the folder is compared by its
+// identity on its volume (so a short name, the "\\?\" prefix or another drive
+// letter for it is the same folder), the file name without regard to case.
+// A folder that cannot be opened is compared by its full path text alone
+// (letter case, "/" or "\", ".." parts aside).
 std::optional<std::string> ClaimExportFile(const std::string& filePath, const std::string& garment);
 // Releases the claim taken with exactly this path text; without one, nothing happens.
 void ReleaseExportFile(const std::string& filePath) noexcept;

@@ -9,15 +9,18 @@
 #include "hostapi/deferred_request.h"
 #include "hostapi/message_box.h"
 #include "livelink/find_model.h"
+#include "livelink/scene_query.h"
 #include "livelink/vantrixlive_loader.h"
 #include "lookup/installation_info.h"
 #include "settings/plugin_settings.h"
 
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <optional>
 
@@ -33,6 +36,13 @@ int64_t SteadyNowMs(void*) {
 }
 
 void SleepMs(void*, uint32_t ms) { ::Sleep(ms); }
+
+bool WaitUntilMs(void*, void* object, int64_t deadlineMs) {
+    const int64_t left = std::clamp<int64_t>(deadlineMs - SteadyNowMs(nullptr), 0, INFINITE - 1);
+    return ::WaitForSingleObject(object, static_cast<DWORD>(left)) == WAIT_OBJECT_0;
+}
+
+constexpr int64_t kImportBudgetMs = static_cast<int64_t>(kImportBudgetSeconds * 1000);
 
 struct WorkerStart {
     std::string modelName;
@@ -72,7 +82,7 @@ void EndImportJob(const ImportJob& job) noexcept {
 
 }  // namespace
 
-ImportClock RealImportClock() { return {SteadyNowMs, SleepMs, nullptr}; }
+ImportClock RealImportClock() { return {SteadyNowMs, SleepMs, WaitUntilMs, nullptr}; }
 
 void RunImportJob(std::string modelName, std::string filePath) noexcept {
     RunImportJob(std::move(modelName), std::move(filePath), RealImportClock());
@@ -105,12 +115,17 @@ void WaitForImport(ImportJob& job, const ImportClock& clock) {
         return;
     }
     const int64_t start = clock.nowMs(clock.context);
+    const int64_t spent = start + kImportBudgetMs;
     int64_t elapsed = 0;
+    int64_t pollStart = start;
     bool confirmed = false;
     // The first poll comes at once; the pause follows every poll, the confirming one too.
     while (kImportBudgetSeconds > static_cast<double>(elapsed) && !confirmed) {
-        confirmed = IsModelLoaded(job, *pid);
-        elapsed = (clock.nowMs(clock.context) - start) / 1000;
+        // Whatever the library does, no poll outlasts its deadline, so the job ends near its budget.
+        confirmed = IsModelLoaded(job, *pid, clock, std::max(spent, pollStart + kPollLeastMs));
+        const int64_t now = clock.nowMs(clock.context);
+        elapsed = (now - start) / 1000;
+        pollStart = now + kPollPauseMs;
         clock.pauseMs(clock.context, kPollPauseMs);
     }
     if (!confirmed) job.status = ImportFailed;
@@ -137,18 +152,20 @@ std::optional<uint32_t> LaunchRenderer(const ImportJob& job, const std::wstring&
     return process.processId();
 }
 
-bool IsModelLoaded(const ImportJob& job, uint32_t pid) {
-    std::optional<std::string> reply;
-    {
-        // One lock from the connect to the copy of the reply: another job's
-        // connect must not fall between this job's connect and the reply it
-        // reads. The parse runs on the copy, so no other job waits for it.
-        std::lock_guard lock(LiveLinkLock());
-        query_api* api = orv_get_query_api(kLiveLinkVersions.lowest, kLiveLinkVersions.highest);
-        if (!api || !connect(api, static_cast<int64_t>(pid))) return false;
-        reply = CopyReply(scene_xml(api));
-    }
-    return reply && ReplyHoldsModel(std::move(*reply), job.modelName, model_search_depth(kModelSearchVersion));
+bool IsModelLoaded(const ImportJob& job, uint32_t pid, const ImportClock& clock, int64_t deadlineMs) {
+    // One lock from the connect to the copy of the reply: another job's connect
+    // must not fall between this job's connect and the reply it reads. A call
+    // stuck in the library keeps it, and this poll then gives up at its deadline.
+    LiveLinkGate& gate = LiveLinkLock();
+    if (!clock.waitUntil(clock.context, gate.handle(), deadlineMs)) return false;
+    const auto [lowest, highest] = kLiveLinkVersions;
+    const std::shared_ptr<SceneQuery> query =
+        StartSceneQuery(std::unique_lock(gate, std::adopt_lock), lowest, highest, static_cast<int64_t>(pid));
+    // Given up on, the thread keeps the record and the lock until its calls return.
+    if (!query || !clock.waitUntil(clock.context, query->done.get(), deadlineMs)) return false;
+    // The parse runs on the job's own copy, so no other job waits for it.
+    return query->reply &&
+           ReplyHoldsModel(std::move(*query->reply), job.modelName, model_search_depth(kModelSearchVersion));
 }
 
 std::string FailureText(const ImportJob& job) {

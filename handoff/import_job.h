@@ -24,16 +24,22 @@ struct ImportJob {
     int32_t status = Success;
 };
 
-// Elapsed real time and the pause between polls, replaceable in tests.
+// Elapsed real time, the pause between polls and the waits of a poll, replaceable in tests.
 struct ImportClock {
     int64_t (*nowMs)(void* context);
     void (*pauseMs)(void* context, uint32_t ms);
+    // Waits until the Windows object `object` (a HANDLE) is signalled or nowMs reaches
+    // `deadlineMs`; true when it was signalled. A wait on a semaphore that succeeds takes it.
+    bool (*waitUntil)(void* context, void* object, int64_t deadlineMs);
     void* context;
 };
 ImportClock RealImportClock();
 
 inline constexpr double kImportBudgetSeconds = 20.0;
 inline constexpr uint32_t kPollPauseMs = 1000;
+// A poll may last until the budget is spent, and never less than this: the last
+// one, begun when the budget is all but spent, still gets its answer.
+inline constexpr int64_t kPollLeastMs = 1000;
 
 // The worker's body. Never throws. However the job ends, it removes the file,
 // releases the file's claim (ReleaseExportFile) and, unless the model arrived,
@@ -45,7 +51,9 @@ void WaitForImport(ImportJob& job);
 // The new process's id; nothing when it was not started (also for a command
 // line over 32,766 UTF-16 units).
 std::optional<uint32_t> LaunchRenderer(const ImportJob& job, const std::wstring& exe);
-bool IsModelLoaded(const ImportJob& job, uint32_t pid);
+// One poll. It gives up at `deadlineMs` of the clock, on the live-link lock or on
+// the library's calls, which it leaves running on their own thread.
+bool IsModelLoaded(const ImportJob& job, uint32_t pid, const ImportClock& clock, int64_t deadlineMs);
 std::string FailureText(const ImportJob& job);
 
 // Starts RunImportJob on a detached thread that holds its own reference on this

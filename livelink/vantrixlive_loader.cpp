@@ -48,9 +48,9 @@ bool connect(query_api* api, int64_t pid) { return QueryOperations(api).connect(
 
 const char* scene_xml(query_api* api) { return QueryOperations(api).scene_xml(api); }
 
-std::recursive_mutex& LiveLinkLock() {
-    static std::recursive_mutex lock;
-    return lock;
+LiveLinkGate& LiveLinkLock() {
+    static LiveLinkGate gate;
+    return gate;
 }
 
 std::wstring LiveLinkBaseName(int rendererMajorVersion) {
@@ -94,7 +94,6 @@ query_api* vantrix_live_loader::query_api() const {
 }
 
 query_api* orv_get_query_api(int low, int high) {
-    std::lock_guard lock(LiveLinkLock());
     FILE_LOG(logDEBUG4) << "orv_get_query_api -> vantrix_live_loader: " << static_cast<void*>(g_loader);
     if (!g_loader) {
         // Published only once it loaded: a load that fails leaves nothing behind,

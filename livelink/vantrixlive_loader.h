@@ -7,7 +7,6 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <mutex>
 #include <string>
 
 namespace vx {
@@ -35,11 +34,34 @@ public:
     UniqueModule library;
 };
 
+// The live-link lock: one arrival check at a time talks to the library. A
+// semaphore of one rather than a mutex, since the thread that takes it is not the
+// one that gives it back: a job takes it, with a deadline of its own, for the
+// thread that makes the calls, and that thread gives it back once they have
+// returned, however late. So a call stuck in the library keeps the lock, and
+// every other job gives up on it at its own deadline instead of waiting for ever.
+class LiveLinkGate {
+public:
+    LiveLinkGate() noexcept : semaphore_(::CreateSemaphoreW(nullptr, 1, 1, nullptr)) {}
+    LiveLinkGate(const LiveLinkGate&) = delete;
+    LiveLinkGate& operator=(const LiveLinkGate&) = delete;
+
+    // Signalled while the lock is free; a wait on it that succeeds takes the lock.
+    HANDLE handle() const noexcept { return semaphore_.get(); }
+    // Waits as long as it takes.
+    void lock() noexcept { ::WaitForSingleObject(semaphore_.get(), INFINITE); }
+    void unlock() noexcept { ::ReleaseSemaphore(semaphore_.get(), 1, nullptr); }
+
+private:
+    UniqueHandleKernel semaphore_;
+};
+LiveLinkGate& LiveLinkLock();
+
 // The query object, loading the library first if it is not loaded yet; null on failure,
-// in which case the next call starts again. Hold LiveLinkLock() around it and around
-// each connect + scene_xml pair, so concurrent jobs never read another job's reply.
+// in which case the next call starts again. The caller holds LiveLinkLock(), from this
+// call to the end of the connect + scene_xml pair that follows, so concurrent jobs never
+// read another job's reply.
 query_api* orv_get_query_api(int low, int high);
-std::recursive_mutex& LiveLinkLock();
 
 // "orvvantrixlive6_" for major versions 6 and above, "orvvantrixlive" below.
 std::wstring LiveLinkBaseName(int rendererMajorVersion);

@@ -82,9 +82,11 @@ struct SearchMemo {
     }
 };
 
-// The program must be named in full: a relative name would be looked up against
-// whatever the host's current folder happens to be, and then along PATH.
-bool IsAbsoluteProgram(const std::wstring& path) { return IsAbsoluteFolder(WideToUtf8(path)); }
+// Every place on disk the installation names must be named in full: a relative
+// one would be found against whatever the host's current folder happens to be
+// (and a program then along PATH), so that folder would choose the renderer, its
+// settings file, where garments are exported and where the log goes.
+bool IsAbsolutePath(const std::wstring& path) { return IsAbsoluteFolder(WideToUtf8(path)); }
 
 // Opens the key when its executable can be opened and its resource folder is a
 // folder; the cheapest checks come first, and the first failure ends the test.
@@ -94,9 +96,9 @@ UniqueHKey ValidateVersionKey(HKEY hive, const std::wstring& keyPath, SearchMemo
     if (!key) return key;
     const auto valid = [&] {
         const std::optional<std::wstring> binName = ReadText(key.get(), L"BinName", kValidateCapacity);
-        if (!binName || !IsAbsoluteProgram(*binName) || !memo.Openable(*binName)) return false;
+        if (!binName || !IsAbsolutePath(*binName) || !memo.Openable(*binName)) return false;
         const std::optional<std::wstring> resourceFolder = ReadText(key.get(), L"ResourceFolder", kValidateCapacity);
-        return resourceFolder && memo.Directory(*resourceFolder);
+        return resourceFolder && IsAbsolutePath(*resourceFolder) && memo.Directory(*resourceFolder);
     };
     if (!valid()) {
         key.reset();
@@ -194,10 +196,11 @@ std::optional<Candidate> FindInstallationKey(int minVersion, int maxVersion) {
     return best;
 }
 
-// The value of the chosen installation; an empty value names nothing either.
+// The value of the chosen installation; an empty or relative value names nothing
+// either (each value asked for here is a place on disk).
 std::optional<std::wstring> ReadResult(const Candidate& found, const wchar_t* valueName) {
     std::optional<std::wstring> text = ReadText(found.key.get(), valueName, kResultCapacity);
-    if (text && text->empty()) return std::nullopt;
+    if (text && !IsAbsolutePath(*text)) return std::nullopt;
     return text;
 }
 

@@ -9,7 +9,7 @@
 namespace vx {
 
 // The binary folder of the installation chosen, and its major version, which
-// is known even when its BinFolder value cannot be read.
+// is known even when its BinFolder value cannot be read or is relative.
 struct InstalledBinFolder {
     int version = 0;
     std::optional<std::wstring> folder;
@@ -21,7 +21,8 @@ public:
 
     // Each returns the value of the best installation with a major version in
     // [minVersion, maxVersion], or nothing when none is found, or its value is
-    // unreadable or empty.
+    // unreadable, empty or relative. An installation whose BinName or
+    // ResourceFolder is relative does not count as one.
     std::optional<std::wstring> GetBinName(int minVersion, int maxVersion) const;
     // Nothing when no installation is found.
     std::optional<InstalledBinFolder> GetBinFolder(int minVersion, int maxVersion) const;

@@ -4,9 +4,12 @@ cmake_minimum_required(VERSION 3.25)
 # a symbols zip. Two runs on one commit give the same bytes: times come from
 # the commit, zip entries have fixed times, modes and order.
 # In: DLL, PAGE, NOTE_TEMPLATE, OUT, PACKAGE_NAME, VERSION, GENERATION,
-#     SOURCE_DIR, OBJCOPY, STRIP, ZIP, OSSLSIGNCODE, SIGN_PFX (may be empty).
+#     SOURCE_DIR, OBJCOPY, STRIP, ZIP, OSSLSIGNCODE, SIGN_PFX and
+#     SIGN_TIMESTAMP_URL (both may be empty).
 # Signing: SIGN_PFX, else the environment's VANTRIX_SIGN_PFX, names a PKCS#12
-# file; its password is read from VANTRIX_SIGN_PASSWORD (never cached).
+# file; its password is read from VANTRIX_SIGN_PASSWORD (never cached). A
+# timestamp server, SIGN_TIMESTAMP_URL else VANTRIX_SIGN_TIMESTAMP_URL, is asked
+# only when one is named.
 
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
@@ -56,13 +59,47 @@ else()
   if(NOT OSSLSIGNCODE)
     message(FATAL_ERROR "a signing certificate is configured but osslsigncode is missing: run scripts/setup")
   endif()
-  set(pass "")
-  if(DEFINED ENV{VANTRIX_SIGN_PASSWORD})
-    set(pass -pass "$ENV{VANTRIX_SIGN_PASSWORD}")
+  set(tsa "${SIGN_TIMESTAMP_URL}")
+  if(tsa STREQUAL "" AND DEFINED ENV{VANTRIX_SIGN_TIMESTAMP_URL})
+    set(tsa "$ENV{VANTRIX_SIGN_TIMESTAMP_URL}")
   endif()
-  # -time: the signing time is the commit's, so the signed file is reproducible too.
-  run(${OSSLSIGNCODE} sign -pkcs12 ${pfx} ${pass} -h sha256 -n "Vantrix for VStitcher" -time ${epoch}
-      -in ${OUT}/linked.dll -out ${shipped})
+  set(tsa_args "")
+  if(tsa MATCHES ";")
+    message(FATAL_ERROR "the timestamp URL holds a \";\": write it as %3B")
+  elseif(NOT tsa STREQUAL "")
+    # RFC 3161: Windows keeps trusting the signature after the certificate expires.
+    set(tsa_args -ts ${tsa})
+  endif()
+  # The password goes to osslsigncode in a file only we can read (never on its
+  # command line, where other users see it), and not at all when it is empty.
+  set(pass_args "")
+  set(pass_dir "")
+  if(NOT "$ENV{VANTRIX_SIGN_PASSWORD}" STREQUAL "")
+    # mktemp -d makes the folder owner-only at once, so the file is private before it holds anything.
+    execute_process(COMMAND mktemp -d ${OUT}/sign.XXXXXX RESULT_VARIABLE rc OUTPUT_VARIABLE pass_dir
+                    ERROR_VARIABLE err OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(NOT rc EQUAL 0)
+      message(FATAL_ERROR "mktemp failed (${rc}): ${err}")
+    endif()
+    set(pass_file ${pass_dir}/password)
+    file(TOUCH ${pass_file})
+    file(CHMOD ${pass_file} PERMISSIONS OWNER_READ OWNER_WRITE)
+    file(WRITE ${pass_file} "$ENV{VANTRIX_SIGN_PASSWORD}")
+    set(pass_args -readpass ${pass_file})
+  endif()
+  # -time: the signing time is the commit's, so the signed file is reproducible too
+  # (a timestamp server's answer is not: a timestamped module differs on every run).
+  execute_process(COMMAND ${OSSLSIGNCODE} sign -pkcs12 "${pfx}" ${pass_args} ${tsa_args}
+                          -h sha256 -n "Vantrix for VStitcher" -time ${epoch} -in ${OUT}/linked.dll -out ${shipped}
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  # Removed before any failure is reported (a run that is killed leaves it
+  # behind, owner-only, until the next run empties OUT).
+  if(NOT pass_dir STREQUAL "")
+    file(REMOVE_RECURSE "${pass_dir}")
+  endif()
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${OSSLSIGNCODE} failed (${rc}):\n${out}")
+  endif()
   set(VX_SIGNATURE_NOTE "
 VantrixPlugin.dll is signed with Authenticode (Properties -> Digital
 Signatures shows the publisher).

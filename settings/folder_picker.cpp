@@ -105,35 +105,51 @@ DWORD WINAPI PickerThread(void* param) {
     return 0;
 }
 
+// Dispatches what waits in this thread's queue. A quit is taken out and
+// remembered instead: it ends the host's own loop, which must see it only once
+// the picker is done.
+void DispatchQueued(const ShellFunctions& shell, std::optional<int>& quit) {
+    MSG msg;
+    while (shell.peekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+            quit = static_cast<int>(msg.wParam);
+            continue;
+        }
+        shell.translateMessage(&msg);
+        shell.dispatchMessage(&msg);
+    }
+}
+
+// How long the thread is looked at between two rounds of dispatching when
+// waiting on it and the queue at once has failed.
+constexpr DWORD kPollMs = 10;
+
 // The calling thread belongs to a multi-threaded apartment, where the picker
-// may not run: it gets a thread of its own. The caller is a window thread
-// (and may own the picker's owner window), so it keeps dispatching while it waits.
+// may not run: it gets a thread of its own. The caller is a window thread and
+// may own the picker's owner window, which the dialog disables and enables
+// again by messages sent to this thread, so this thread keeps dispatching
+// until the picker's thread has ended, whatever arrives meanwhile; a wait on
+// that thread alone could never end. Everything but a quit is dispatched as
+// before it came, so the host's windows stay as alive as the picker.
 std::optional<std::wstring> PickOnOwnThread(const ShellFunctions& shell, HWND owner,
                                             const std::wstring& start) noexcept {
     PickerThreadWork work{owner, &start, std::nullopt};
     UniqueHandleKernel thread(::CreateThread(nullptr, 0, &PickerThread, &work, 0, nullptr));
     if (!thread) return std::nullopt;
     HANDLE handle = thread.get();
+    std::optional<int> quit;
     for (;;) {
         const DWORD woke = shell.msgWaitForMultipleObjectsEx(1, &handle, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
         if (woke == WAIT_OBJECT_0) break;
         if (woke != WAIT_OBJECT_0 + 1) {
-            // Waiting failed: the thread still uses `work`, so wait plainly.
-            ::WaitForSingleObject(handle, INFINITE);
-            break;
+            // The thread still uses `work`: look at it briefly, dispatch, try again.
+            const DWORD ended = ::WaitForSingleObject(handle, kPollMs);
+            if (ended == WAIT_OBJECT_0) break;
+            if (ended == WAIT_FAILED) ::Sleep(kPollMs);
         }
-        MSG msg;
-        while (shell.peekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            if (msg.message == WM_QUIT) {
-                // Leave the quit for the thread's own loop once the picker is done.
-                ::WaitForSingleObject(handle, INFINITE);
-                shell.postQuitMessage(static_cast<int>(msg.wParam));
-                return work.result;
-            }
-            shell.translateMessage(&msg);
-            shell.dispatchMessage(&msg);
-        }
+        DispatchQueued(shell, quit);
     }
+    if (quit) shell.postQuitMessage(*quit);
     return work.result;
 }
 

@@ -22,7 +22,8 @@ FolderDialog SetFolderDialog(FolderDialog dialog);
 
 // Shows the dialog on this thread when its apartment allows it (COM left as
 // it was found), else on a short-lived thread of its own while this one
-// waits, still dispatching its window messages. Never throws.
+// waits, still dispatching its window messages until that thread has ended;
+// a quit that comes meanwhile is posted again then. Never throws.
 std::optional<std::wstring> PickFolder(HWND owner, const std::wstring& start) noexcept;
 
 // The window of this thread that is active, to own the picker; may be null.

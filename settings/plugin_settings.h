@@ -29,8 +29,12 @@ public:
 
     // The REG_SZ value below the settings key; nothing when absent or unreadable.
     std::optional<std::string> ReadRegistryValue(const std::string& name) const;
-    static void WriteRegistryValue(HKEY key, const std::string& name, const std::string& text);
-    void SaveSettings(const std::string& includeAvatar, const std::string& texturesDir) const;
+    // Stores the text as REG_SZ; the registry's status.
+    [[nodiscard]] static LSTATUS WriteRegistryValue(HKEY key, const std::string& name, const std::string& text);
+    // Whether both values are stored. Never one without the other: when the
+    // second cannot be written, the first is put back as it was (or removed
+    // again when it was absent).
+    [[nodiscard]] bool SaveSettings(const std::string& includeAvatar, const std::string& texturesDir) const noexcept;
 
     // For tests: a record with a given default folder, without the renderer lookup.
     explicit PluginSettings(std::string defaultTexturesDir);
@@ -42,5 +46,10 @@ private:
     std::string registryPath_;
     std::string texturesDirKey_;
 };
+
+// The call that stores a registry value (RegSetValueExW unless a test puts in its
+// own, to fail a write the registry would take); returns the one it replaces.
+using RegistryValueSetter = decltype(&::RegSetValueExW);
+RegistryValueSetter SetRegistryValueSetter(RegistryValueSetter setter);
 
 }  // namespace vx

@@ -49,7 +49,19 @@ void CloseWindow(VStitcherSettings& self) {
     self.windowOpen = false;
 }
 
-// 1 when the folder is refused and the page must try again, else 0.
+void ShowNotice(const char* text) {
+    int32_t answer = 0;
+    BwApiWndMessageBox(text, kMessageBoxNotice, &answer);
+}
+
+// The page holds back its Save after a reply until it hears from us again.
+int32_t TryAgain(const VStitcherSettings& self, const char* notice) {
+    ShowNotice(notice);
+    SendSettings(self.windowId);
+    return 1;
+}
+
+// 1 when the reply is refused or cannot be stored and the page must try again, else 0.
 int32_t HandleReply(VStitcherSettings& self, const std::string& reply) {
     if (reply.empty()) {
         CloseWindow(self);
@@ -57,26 +69,28 @@ int32_t HandleReply(VStitcherSettings& self, const std::string& reply) {
     }
     const SettingsReply parts = SplitSettingsReply(reply);
     const PluginSettings& settings = PluginSettings::Instance();
-    // A relative folder would be resolved against whatever the host's current
-    // folder is at export time. The default folder is accepted before it
-    // exists: the renderer creates it.
-    const bool usable = IsAbsoluteFolder(parts.folder) &&
-                        (parts.folder == settings.GetDefaultTexturesDir() || IsExistingDirectory(parts.folder));
-    if (!usable) {
-        int32_t answer = 0;
-        BwApiWndMessageBox(kNoTexturesFolderNotice, kMessageBoxNotice, &answer);
-        // The page holds back its Save until it hears from us again.
-        SendSettings(self.windowId);
-        return 1;
-    }
-    settings.SaveSettings(parts.includeAvatar, parts.folder);
+    const std::string defaultFolder = settings.GetDefaultTexturesDir();
+    // With no default to fall back on, an empty folder stores "no folder", so
+    // the avatar choice can be saved alone; the render command then says
+    // there is no folder. A relative folder would be resolved against
+    // whatever the host's current folder is at export time. The default
+    // folder is accepted before it exists: the renderer creates it.
+    const bool noFolder = parts.folder.empty() && defaultFolder.empty();
+    const bool usable = noFolder || (IsAbsoluteFolder(parts.folder) &&
+                                     (parts.folder == defaultFolder || IsExistingDirectory(parts.folder)));
+    if (!usable) return TryAgain(self, kNoTexturesFolderNotice);
+    if (!settings.SaveSettings(parts.includeAvatar, parts.folder)) return TryAgain(self, kSettingsNotSavedNotice);
     CloseWindow(self);
     return 0;
 }
 
 int32_t HandleBrowse(VStitcherSettings& self, const std::string& fieldFolder) {
-    if (PickerShown) return 0;
-    const BwApiWindow window = self.windowId;
+    if (PickerShown) {
+        // The page waits for an answer before it asks again: a bare one
+        // changes nothing and lets it ask once the picker has gone.
+        if (self.windowOpen) BwApiWndHTMLMessageSend(self.windowId, BrowseAnswer({}).c_str());
+        return 0;
+    }
     // Only a folder that names one place on disk is a place to start from.
     std::wstring start;
     if (IsAbsoluteFolder(fieldFolder) && IsExistingDirectory(fieldFolder)) {
@@ -86,10 +100,13 @@ int32_t HandleBrowse(VStitcherSettings& self, const std::string& fieldFolder) {
     PickerShown = true;
     const std::optional<std::wstring> chosen = PickFolder(ActiveWindow(), start);
     PickerShown = false;
-    // The page may have been saved, cancelled or replaced while the picker was up.
-    if (!self.windowOpen || self.windowId != window) return 0;
+    // The page may have been saved, cancelled or replaced while the picker was
+    // up. The window open now gets the folder, even one that replaced the
+    // asker: the page takes a chosen folder whenever it comes, into the field,
+    // as an edit yet to be saved.
+    if (!self.windowOpen) return 0;
     const std::string answer = BrowseAnswer(chosen ? WideToUtf8(*chosen) : std::string());
-    BwApiWndHTMLMessageSend(window, answer.c_str());
+    BwApiWndHTMLMessageSend(self.windowId, answer.c_str());
     return 0;
 }
 

@@ -17,7 +17,10 @@
 //                       initialise throws std::runtime_error into its caller; null-query:
 //                       get_query_api gives null; garbage: scene_xml gives bytes that are
 //                       not XML (the scene with every '<' made '['); huge: the scene behind
-//                       an 8 MiB comment; null-scene: scene_xml gives null
+//                       an 8 MiB comment; null-scene: scene_xml gives null; hang-connect,
+//                       hang-scene: connect or scene_xml does not return until the variable
+//                       names another mode (re-read every 20 ms; unset names none, so a call
+//                       left hanging never returns), then goes on as that mode says
 //   VXSTANDIN_DIR, VXSTANDIN_TRACE  see scene_exchange.h
 #include "base/text.h"
 #include "base/unique_handle.h"
@@ -32,15 +35,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
 namespace {
 
-enum class Mode { Normal, NullInit, ThrowInit, NullQuery, Garbage, Huge, NullScene };
+enum class Mode { Normal, NullInit, ThrowInit, NullQuery, Garbage, Huge, NullScene, HangConnect, HangScene };
+
+constexpr const wchar_t* kModeVariable = L"VXSTANDIN_LIVELINK";
 
 Mode CurrentMode() {
-    const std::string text = vx::WideToUtf8(standin::EnvironmentText(L"VXSTANDIN_LIVELINK").value_or(L""));
+    const std::string text = vx::WideToUtf8(standin::EnvironmentText(kModeVariable).value_or(L""));
     if (text.empty() || text == "normal") return Mode::Normal;
     if (text == "null-init") return Mode::NullInit;
     if (text == "throw-init") return Mode::ThrowInit;
@@ -48,6 +54,8 @@ Mode CurrentMode() {
     if (text == "garbage") return Mode::Garbage;
     if (text == "huge") return Mode::Huge;
     if (text == "null-scene") return Mode::NullScene;
+    if (text == "hang-connect") return Mode::HangConnect;
+    if (text == "hang-scene") return Mode::HangScene;
     const std::string complaint = "stand-in live-link: unknown VXSTANDIN_LIVELINK \"" + text + "\", acting normal";
     std::fprintf(stderr, "%s\n", complaint.c_str());
     standin::Trace(complaint);
@@ -55,6 +63,19 @@ Mode CurrentMode() {
 }
 
 void Say(const std::string& event) { standin::Trace("live-link " + event); }
+
+// A call that never returns, as far as its caller can tell: it goes on only once the
+// variable names another mode. Unset names none, so a call left hanging when the
+// process ends is still in here.
+void HangWhile(const wchar_t* mode, const std::string& call) {
+    Say(call + " hangs");
+    for (;;) {
+        const std::optional<std::wstring> now = standin::EnvironmentText(kModeVariable);
+        if (now && *now != mode) break;
+        ::Sleep(20);
+    }
+    Say(call + " returns");
+}
 
 using Unexpected = vx::LiveLinkUnusedFn;
 
@@ -139,6 +160,8 @@ std::optional<std::string> ReadScene(DWORD pid, ULONGLONG since) {
 }
 
 uint8_t Connect(void*, int64_t pid) {
+    // Before the lock, so that the hang holds nothing of the library's own.
+    if (CurrentMode() == Mode::HangConnect) HangWhile(L"hang-connect", "connect " + std::to_string(pid));
     std::lock_guard lock(g_lock);
     g_connected = false;
     g_scene.clear();
@@ -178,6 +201,7 @@ std::string Padded(const std::string& scene) {
 }
 
 const char* SceneXml(void*) {
+    if (CurrentMode() == Mode::HangScene) HangWhile(L"hang-scene", "scene_xml");
     std::lock_guard lock(g_lock);
     const Mode mode = CurrentMode();
     if (!g_connected || mode == Mode::NullScene) {

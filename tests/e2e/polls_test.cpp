@@ -6,15 +6,22 @@
 // process, so each test runs in a process of its own (see CMakeLists.txt).
 #include "base/renderer_versions.h"
 #include "base/text.h"
+#include "export/export_claims.h"
 #include "handoff/import_job.h"
 #include "livelink/vantrixlive_loader.h"
+#include "standins/host/host_simulator.h"
 #include "tests/support/standin_renderer.h"
 #include "tests/support/support.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <thread>
 
 namespace {
 
@@ -32,8 +39,53 @@ struct QuickTime {
         t->now += ms;
         ::Sleep(ms / 10);
     }
-    vx::ImportClock Clock() { return {Now, Pause, this}; }
+    static bool WaitUntil(void* self, void* object, int64_t deadlineMs) {
+        return vxtest::FakeClockWait(static_cast<QuickTime*>(self)->now, object, deadlineMs);
+    }
+    vx::ImportClock Clock() { return {Now, Pause, WaitUntil, this}; }
 };
+
+// Whole jobs (RunImportJob) on threads of their own, each on its claimed file.
+struct Job {
+    std::string garment;
+    std::string file = {};
+    QuickTime time = {};
+    std::atomic<bool> ended = false;
+    std::thread thread = {};
+
+    void Start() {
+        thread = std::thread([this] {
+            vx::RunImportJob(garment, file, time.Clock());
+            ended = true;
+        });
+    }
+};
+
+// Waits for the jobs to end. One still running after `limit` of real time fails
+// the test and ends the process at once: nothing can wait for that job, nor free
+// what it still uses.
+void AwaitJobs(const std::vector<Job*>& jobs, std::chrono::seconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    for (Job* job : jobs) {
+        while (!job->ended) {
+            if (std::chrono::steady_clock::now() > until) {
+                std::fprintf(stderr, "watchdog: the job of \"%s\" is still running after %lld s\n",
+                             job->garment.c_str(), static_cast<long long>(limit.count()));
+                std::fflush(stderr);
+                ::ExitProcess(3);
+            }
+            ::Sleep(10);
+        }
+        job->thread.join();
+    }
+}
+
+// Whether a render could claim the file now; leaves it unclaimed.
+bool FileIsFree(const std::string& file) {
+    if (vx::ClaimExportFile(file, "probe")) return false;
+    vx::ReleaseExportFile(file);
+    return true;
+}
 
 class Polls : public ::testing::Test {
 protected:
@@ -45,6 +97,14 @@ protected:
         vx::ImportJob job{garment, vx::PathToUtf8(file)};
         vx::WaitForImport(job, (time ? time : &own)->Clock());
         return job.status;
+    }
+    // An exported file of that name, claimed as the render command claims it.
+    std::string ClaimedFile(const std::string& garment) {
+        const fs::path file = dir.Path() / vx::Utf8ToWide(garment + ".fbx");
+        vxtest::WriteFile(file, "Kaydara FBX Binary  ");
+        const std::string path = vx::PathToUtf8(file);
+        EXPECT_EQ(vx::ClaimExportFile(path, garment), std::nullopt);
+        return path;
     }
     size_t TraceCount(const std::string& part) const {
         size_t n = 0;
@@ -78,6 +138,7 @@ TEST_F(Polls, AnImportSucceedsOnlyWhenTheRenderersSceneShowsTheModel) {
         const wchar_t* liveLink;
         const char* garment;
         int32_t status;
+        const wchar_t* atLastPoll = nullptr;  // the library's manner from the 21st poll on
     };
     const Case cases[] = {
         {L"instant", L"normal", "Plain", vx::Success},
@@ -93,13 +154,20 @@ TEST_F(Polls, AnImportSucceedsOnlyWhenTheRenderersSceneShowsTheModel) {
         {L"instant", L"huge", "Buried", vx::Success},
         {L"instant", L"null-scene", "Silent", vx::ImportFailed},
         {L"instant", L"null-query", "Closed", vx::ImportFailed},
+        // The last poll begins as the budget runs out; it still has time for its answer.
+        {L"instant", L"null-scene", "Last Chance", vx::Success, L"normal"},
     };
     for (const auto& c : cases) {
         standins.SetRenderer(c.behaviour);
         standins.SetLiveLink(c.liveLink);
         QuickTime time;
+        if (c.atLastPoll)
+            time.atPause = [&] {
+                if (time.pauses == 19) standins.SetLiveLink(c.atLastPoll);
+            };
         EXPECT_EQ(Import(c.garment, &time), c.status) << c.garment;
-        if (c.status == vx::ImportFailed) EXPECT_EQ(time.pauses, 21) << c.garment << ": the whole budget";
+        if (c.status == vx::ImportFailed || c.atLastPoll)
+            EXPECT_EQ(time.pauses, 21) << c.garment << ": the whole budget";
     }
 }
 
@@ -181,6 +249,87 @@ TEST_F(Polls, AJobWhoseFirstCheckMeetsAThrowingInitialiseStillSeesTheModelArrive
     EXPECT_LT(time.pauses, 21) << "arrived inside the budget";
     EXPECT_EQ(TraceCount("live-link initialize -> throws"), 1u);
     EXPECT_EQ(TraceCount("live-link initialize -> live object"), 1u);
+}
+
+// A call into the library that does not return keeps no job past its budget: not
+// the job that made it, nor one that comes meanwhile and cannot get the lock. Each
+// removes its file, frees it for the next render and reports. No other job's calls
+// reach the library while it hangs; when the call does return, late, it writes
+// nowhere the jobs owned and gives the lock back. The last one is left hanging,
+// and the process must still end.
+TEST_F(Polls, ACallThatDoesNotReturnKeepsNoJobPastItsBudget) {
+    vxtest::InstallStandInRenderer(dir);  // every model is there from the start
+    standin::HostSimulator host;
+    struct Case {
+        const wchar_t* mode;
+        const char* call;  // the trace of the call that hangs
+        bool letGo;
+    };
+    const Case cases[] = {
+        {L"hang-connect", "live-link connect ", true},
+        {L"hang-scene", "live-link scene_xml ", true},
+        {L"hang-connect", "live-link connect ", false},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        const std::string name = std::to_string(++round);
+        SCOPED_TRACE(vx::WideToUtf8(c.mode) + ", round " + name);
+        host.Reset();
+        standins.SetLiveLink(c.mode);
+        const size_t traced = standins.TraceLines().size();
+        const auto since = [&] {
+            auto lines = standins.TraceLines();
+            lines.erase(lines.begin(), lines.begin() + std::min(traced, lines.size()));
+            return lines;
+        };
+        const auto position = [](const std::vector<std::string>& lines, const std::string& word) {
+            return std::find_if(lines.begin(), lines.end(), [&](const std::string& l) {
+                return l.find("live-link") == 0 && l.size() >= word.size() &&
+                       l.compare(l.size() - word.size(), word.size(), word) == 0;
+            });
+        };
+        const auto hanging = [&] {
+            const auto lines = since();
+            return position(lines, " hangs") != lines.end();
+        };
+
+        Job stuck{"Stuck " + name}, waiting{"Waiting " + name};
+        for (Job* job : {&stuck, &waiting}) job->file = ClaimedFile(job->garment);
+        stuck.Start();
+        for (int i = 0; i < 1000 && !hanging(); ++i) ::Sleep(10);
+        if (!hanging()) AwaitJobs({&stuck}, std::chrono::seconds(30));
+        ASSERT_TRUE(hanging()) << ::testing::PrintToString(since());
+        waiting.Start();
+        AwaitJobs({&stuck, &waiting}, std::chrono::seconds(30));
+
+        EXPECT_EQ(waiting.time.pauses, 1) << "its one poll waited for the lock until the budget was spent";
+        for (const Job* job : {&stuck, &waiting}) {
+            SCOPED_TRACE(job->garment);
+            EXPECT_EQ(job->time.now, 21000) << "given up when the budget of 20 s was spent, then the pause";
+            std::error_code ec;
+            EXPECT_FALSE(fs::exists(vx::Utf8Path(job->file), ec)) << "the file is removed";
+            EXPECT_TRUE(FileIsFree(job->file)) << "the next render of the garment may export again";
+        }
+        std::vector<std::string> notices;
+        for (const auto& r : host.Calls("BwApiUpdateSessionFunctionRequest_v2")) notices.push_back(r.args[2]);
+        EXPECT_EQ(notices, std::vector<std::string>(2, "Import failed with error: VANTRIX IMPORT FAILED"));
+        EXPECT_EQ(host.Violations(), 0);
+
+        // The hanging call is the last one that reached the library: the other job never had the lock.
+        const auto lines = since();
+        const auto hang = position(lines, " hangs");
+        ASSERT_NE(hang, lines.end());
+        EXPECT_EQ(hang->rfind(c.call, 0), 0u) << *hang;
+        EXPECT_EQ(std::count_if(hang + 1, lines.end(), [](const std::string& l) { return l.find("live-link") == 0; }),
+                  0)
+            << ::testing::PrintToString(lines);
+        if (!c.letGo) break;  // left hanging as the process ends
+
+        standins.SetLiveLink(L"normal");
+        EXPECT_EQ(Import("Arrives " + name), vx::Success) << "the call that returned late gave the lock back";
+        const auto after = since();
+        EXPECT_NE(position(after, " returns"), after.end()) << ::testing::PrintToString(after);
+    }
 }
 
 }  // namespace

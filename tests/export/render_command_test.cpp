@@ -127,7 +127,9 @@ protected:
     std::string FileIn(const std::string& folder, const std::string& name) const {
         return Slashed(folder) + "/" + name + ".fbx";
     }
-    void StoreFolder(const std::string& folder) { vx::PluginSettings::Instance().SaveSettings("false", folder); }
+    void StoreFolder(const std::string& folder) {
+        EXPECT_TRUE(vx::PluginSettings::Instance().SaveSettings("false", folder));
+    }
     std::vector<std::string> Requests() const {
         std::vector<std::string> r;
         for (const auto& c : host.Calls("BwApiRenderExport3DObject")) r.push_back(c.args[1]);
@@ -313,6 +315,19 @@ TEST_F(RenderCommand, AGarmentStillBeingSentIsNotExportedAgain) {
         EXPECT_EQ(Notices(),
                   std::vector<std::string>{
                       "The garment Dress is still being sent to Vantrix. Render it again once it has arrived|0"});
+    }
+    EXPECT_EQ(Handoff::calls, 1);
+    {
+        // The folder stored under its short name is the same folder.
+        wchar_t shortName[MAX_PATH] = {};
+        const DWORD units = ::GetShortPathNameW(folder_->Wide().c_str(), shortName, MAX_PATH);
+        ASSERT_TRUE(units > 0 && units < MAX_PATH);
+        ASSERT_NE(std::wstring(shortName), folder_->Wide()) << "this volume keeps no short names";
+        StoreFolder(vx::WideToUtf8(shortName));
+        host.Reset();
+        EXPECT_NE(Run("Dress"), 0);
+        EXPECT_TRUE(host.Calls("BwApiRenderExport3DObject").empty());
+        StoreFolder(Folder());
     }
     EXPECT_EQ(Handoff::calls, 1);
     EXPECT_EQ(Run("Coat"), 0) << "another garment's file is free";

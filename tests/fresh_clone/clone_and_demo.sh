@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The README's first command as a new user meets it: scripts/demo in a fresh
-# clone of this working tree, with nothing built and no build folder chosen.
+# clone of this working tree, with nothing built and no build folder chosen;
+# then the README's test preset in that build.
 # The clone is the committed HEAD plus the uncommitted changes and new files,
 # so the demo runs the very sources that the rest of the tests run.
 #   clone_and_demo.sh SOURCE_DIR WORK_DIR
@@ -18,3 +19,9 @@ env -u VANTRIX_BUILD_DIR bash "$work/src/scripts/demo" >"$work/demo.log" 2>&1 ||
 cat "$work/demo.log"
 [ $status = 0 ] || { echo "scripts/demo exited with $status"; exit 1; }
 grep -q '^Outcome: success\.' "$work/demo.log" || { echo "the demo's story did not end in success"; exit 1; }
+
+# The README's test preset finds that build's tests and runs one.
+( cd "$work/src" && ctest --preset default -R '^layers$' ) >"$work/ctest-preset.log" 2>&1 ||
+  { cat "$work/ctest-preset.log"; echo "ctest --preset default failed in the fresh clone"; exit 1; }
+grep -q '100% tests passed, 0 tests failed out of 1' "$work/ctest-preset.log" ||
+  { cat "$work/ctest-preset.log"; echo "ctest --preset default did not run the layers test"; exit 1; }

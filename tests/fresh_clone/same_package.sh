@@ -1,21 +1,23 @@
 #!/usr/bin/env bash
 # Two builds of one commit in different folders give the same bytes. The fresh
 # clone's build (made by the demo) builds its package; a copy of that clone in
-# another folder builds the package target alone, configured the same way; the
-# modules, symbols, install notes and zips must be identical.
+# another folder builds the package alone, configured the same way, with the
+# README's release presets; the modules, symbols, install notes and zips must
+# be identical.
 #   same_package.sh WORK_DIR TARGET_GENERATION BUILD_TYPE SIGN_PFX
 set -euo pipefail
 work=$1 generation=$2 type=$3 pfx=$4
-first="$work/src/build" copy="$work/copy" second="$work/copy/build-package"
+first="$work/src/build" copy="$work/copy" second="$work/copy/build-release"
 rm -rf "$copy"
 mkdir -p "$copy"
 ( cd "$work/src" && tar --exclude=./build -cf - . ) | ( cd "$copy" && tar -xf - )
 settings=(-DTargetGeneration="$generation" -DCMAKE_BUILD_TYPE="$type" -DVANTRIX_SIGN_PFX="$pfx")
 cmake -S "$work/src" -B "$first" "${settings[@]}" >/dev/null
-cmake --preset release -S "$copy" -B "$second" "${settings[@]}" >/dev/null
-for b in "$first" "$second"; do
-  cmake --build "$b" --target package -j"$(nproc)" >"$b/package.log" 2>&1 || { tail -n 30 "$b/package.log"; exit 1; }
-done
+( cd "$copy" && cmake --preset release "${settings[@]}" ) >/dev/null
+( cd "$work/src" && cmake --build --preset default --target package -j"$(nproc)" ) >"$first/package.log" 2>&1 ||
+  { tail -n 30 "$first/package.log"; exit 1; }
+( cd "$copy" && cmake --build --preset release -j"$(nproc)" ) >"$second/package.log" 2>&1 ||
+  { tail -n 30 "$second/package.log"; exit 1; }
 status=0
 for f in stage/VantrixPlugin.dll stage/INSTALL.txt VantrixPlugin.dll.debug $(cd "$first/ship" && ls *.zip); do
   if cmp -s "$first/ship/$f" "$second/ship/$f"; then

@@ -22,6 +22,11 @@ enum class Flaw {
     NoBinFolder,         // no BinFolder value
     LongBinName,         // a 300-character BinName naming an existing file
     RelativeBinName,     // BinName "renderer.exe", which the current folder holds
+    // A ResourceFolder that is a folder seen from the current folder and drive:
+    RelativeResource,       // "res"
+    RootRelativeResource,   // "\<name>", at the root of the current drive
+    DriveRelativeResource,  // "C:res", the current drive named
+    RelativeBinFolder,      // BinFolder "bin", which the current folder holds
 };
 
 struct Install {
@@ -82,21 +87,41 @@ protected:
             vxtest::WriteFile(r.resourceFolder, "not a folder");
         }
         if (in.flaw == Flaw::UnexpandedResource) r.resourceFolder = L"%TEMP%";
-        if (in.flaw == Flaw::NoBinFolder) r.binFolder.clear();
+        if (in.flaw == Flaw::RelativeResource || in.flaw == Flaw::DriveRelativeResource ||
+            in.flaw == Flaw::RelativeBinFolder) {
+            fs::create_directories(dir / L"bin");
+            ::SetCurrentDirectoryW(dir.c_str());
+        }
+        if (in.flaw == Flaw::RelativeResource) r.resourceFolder = L"res";
+        if (in.flaw == Flaw::DriveRelativeResource) r.resourceFolder = dir.root_name().wstring() + L"res";
+        if (in.flaw == Flaw::RootRelativeResource) {
+            rootFolder_ = dir.root_path() / (L"vxlookup-res-" + std::to_wstring(::GetCurrentProcessId()));
+            fs::create_directories(rootFolder_);
+            ::SetCurrentDirectoryW(dir.c_str());
+            r.resourceFolder = L"\\" + rootFolder_.filename().wstring();
+        }
+        // Registered relative; looked up, no folder.
+        const std::wstring binFolderValue = in.flaw == Flaw::RelativeBinFolder ? L"bin" : r.binFolder;
+        if (in.flaw == Flaw::NoBinFolder || in.flaw == Flaw::RelativeBinFolder) r.binFolder.clear();
 
         const std::wstring key =
             std::wstring(L"SOFTWARE\\Orvane\\") + (in.keyName ? in.keyName : L"Vantrix " + std::to_wstring(in.version));
         const bool expandable = in.flaw == Flaw::UnexpandedResource || in.flaw == Flaw::ExpandSzTypes;
         vxtest::SetRegValue(in.hive, key, L"BinName", r.binName,
                             in.flaw == Flaw::ExpandSzTypes ? REG_EXPAND_SZ : REG_SZ);
-        if (!r.binFolder.empty()) vxtest::SetRegValue(in.hive, key, L"BinFolder", r.binFolder);
+        if (in.flaw != Flaw::NoBinFolder) vxtest::SetRegValue(in.hive, key, L"BinFolder", binFolderValue);
         vxtest::SetRegValue(in.hive, key, L"ResourceFolder", r.resourceFolder, expandable ? REG_EXPAND_SZ : REG_SZ);
         return r;
     }
 
-    void TearDown() override { ::SetCurrentDirectoryW(startFolder_.c_str()); }
+    void TearDown() override {
+        ::SetCurrentDirectoryW(startFolder_.c_str());
+        std::error_code ec;
+        if (!rootFolder_.empty()) fs::remove_all(rootFolder_, ec);
+    }
 
     const fs::path startFolder_ = fs::current_path();
+    fs::path rootFolder_;  // made at a drive's root, so removed at the end
     vxtest::RegistryScope registry_;
     vxtest::TempDir temp_{L"vxlookup"};
     int added_ = 0;
@@ -171,6 +196,24 @@ TEST_F(InstallationLookup, ChoosesTheBestValidInstallation) {
          20,
          CU,
          9},
+        // Each of these would be a folder seen from the current one, whose settings
+        // file would then choose where garments go and where the log is written.
+        {"a relative ResourceFolder is skipped", {{CU, 10, Flaw::RelativeResource}, {LM, 9}}, {}, 8, 20, LM, 9},
+        {"a root-relative ResourceFolder is skipped",
+         {{CU, 10, Flaw::RootRelativeResource}, {CU, 9}},
+         {},
+         8,
+         20,
+         CU,
+         9},
+        {"a drive-relative active key: the scan",
+         {{CU, 10, Flaw::DriveRelativeResource}, {CU, 9}},
+         {{CU, L"VantrixActivePath", ActivePath(10)}},
+         8,
+         20,
+         CU,
+         9},
+        {"a relative BinFolder: no folder, but the version", {{CU, 9, Flaw::RelativeBinFolder}}, {}, 8, 20, CU, 9},
         {"keys named nearly like version keys are not scanned",
          {{CU, 9},
           {CU, 11, Flaw::None, L"Vantrix 011"},

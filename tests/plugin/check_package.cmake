@@ -4,7 +4,9 @@ cmake_minimum_required(VERSION 3.25)
 # carries no debug information and no build path, only a debug link to the
 # symbols zip, and is no larger than 1.5 MiB; the note tells the truth about
 # the package. With SIGN=1 the package is made again with a throwaway
-# certificate and the signature must verify.
+# certificate, for a table of passwords, and the signature must verify; the
+# password never appears on osslsigncode's command line (a recording stand-in
+# runs the real one) and its file is private and removed afterwards.
 # In: BUILD_DIR, WORK (emptied), SHIP (the build's ship folder), PACKAGE_NAME,
 #     VERSION, GENERATION, DLL (the linked module), PAGE, SOURCE_DIR, OBJDUMP,
 #     SIGN, OPENSSL, OSSLSIGNCODE, SHIP_SCRIPT, SHIP_ARGS.
@@ -102,20 +104,111 @@ if(NOT SIGN)
   endif()
   set(signature "NOT signed")
 else()
-  # A throwaway certificate, made here and used once.
-  set(ship ${WORK}/ship)
+  # A throwaway certificate, made here, and a PKCS#12 file of it for each case.
   run(${OPENSSL} req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Vantrix test signer"
       -keyout ${WORK}/key.pem -out ${WORK}/cert.pem)
-  run(${OPENSSL} pkcs12 -export -passout pass:throwaway -inkey ${WORK}/key.pem -in ${WORK}/cert.pem
-      -out ${WORK}/signer.pfx)
-  run(${CMAKE_COMMAND} -E env VANTRIX_SIGN_PASSWORD=throwaway
-      ${CMAKE_COMMAND} -DDLL=${DLL} -DOUT=${ship} ${SHIP_ARGS} -DSIGN_PFX=${WORK}/signer.pfx -P ${SHIP_SCRIPT})
+  # Passwords that a CMake list, a shell or an option parser would take apart,
+  # an empty one and none at all; then a wrong one, which must fail. The
+  # timestamp server is named in the cache variable or the environment.
+  set(cases semicolon ampersand spaces empty unset wrong)
+  set(pass_semicolon "semi;colon")
+  set(pass_ampersand "fish&chips")
+  set(pass_spaces "  two  spaces  ")
+  set(pass_empty "")
+  set(pass_unset "")
+  set(pass_wrong "not the password")
+  set(tsa_ampersand cache)
+  set(tsa_spaces environment)
+  set(tsa_url "tsa-stand-in-never-contacted")
+  foreach(case IN LISTS cases)
+    set(pass "${pass_${case}}")
+    set(pfx_pass "${pass}")
+    if(case STREQUAL "wrong")
+      set(pfx_pass "the password")
+    endif()
+    # Not through run(): its arguments are a list, and a ";" would split them.
+    execute_process(COMMAND ${OPENSSL} pkcs12 -export -passout "pass:${pfx_pass}" -inkey ${WORK}/key.pem
+                            -in ${WORK}/cert.pem -out ${WORK}/${case}.pfx RESULT_VARIABLE rc ERROR_VARIABLE err)
+    if(NOT rc EQUAL 0)
+      fail("openssl pkcs12 (${case}) failed: ${err}")
+    endif()
+    if(case STREQUAL "unset")
+      set(pass_env --unset=VANTRIX_SIGN_PASSWORD)
+    else()
+      set(pass_env "VANTRIX_SIGN_PASSWORD=${pass}")
+    endif()
+    set(tsa_cache "")
+    set(tsa_env --unset=VANTRIX_SIGN_TIMESTAMP_URL)
+    if(tsa_${case} STREQUAL "cache")
+      set(tsa_cache ${tsa_url})
+    elseif(tsa_${case} STREQUAL "environment")
+      set(tsa_env VANTRIX_SIGN_TIMESTAMP_URL=${tsa_url})
+    endif()
+    set(ship ${WORK}/ship_${case})
+    set(log ${WORK}/${case}.args)
+    execute_process(
+      COMMAND ${CMAKE_COMMAND} -E env "${pass_env}" ${tsa_env} VX_ARGS_LOG=${log} VX_REAL_OSSLSIGNCODE=${OSSLSIGNCODE}
+              ${CMAKE_COMMAND} -DDLL=${DLL} -DOUT=${ship} ${SHIP_ARGS} -DSIGN_PFX=${WORK}/${case}.pfx
+              "-DSIGN_TIMESTAMP_URL=${tsa_cache}" -DOSSLSIGNCODE=${CMAKE_CURRENT_LIST_DIR}/osslsigncode_recorder.sh
+              -P ${SHIP_SCRIPT}
+      RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+    if(case STREQUAL "wrong")
+      if(rc EQUAL 0 OR NOT out MATCHES "osslsigncode_recorder.sh failed")
+        fail("signing with a wrong password did not fail in osslsigncode (${rc}):\n${out}")
+      endif()
+      string(FIND "${out}" "${pass}" at)
+      if(NOT at EQUAL -1)
+        fail("the failure shows the password:\n${out}")
+      endif()
+    elseif(NOT rc EQUAL 0)
+      fail("signing (${case}) failed (${rc}):\n${out}")
+    endif()
+
+    if(NOT EXISTS ${log})
+      fail("signing (${case}) never ran osslsigncode:\n${out}")
+    endif()
+    file(READ ${log} args)
+    expect_in("${args}" "osslsigncode's arguments (${case})" "arg: sign\n" "arg: -pkcs12\narg: ${WORK}/${case}.pfx\n")
+    if(args MATCHES "arg: -pass\n")
+      fail("the password is on osslsigncode's command line (${case}):\n${args}")
+    endif()
+    if(pass STREQUAL "")
+      if(args MATCHES "-readpass")
+        fail("an empty password (${case}) is still given to osslsigncode:\n${args}")
+      endif()
+    else()
+      string(FIND "${args}" "${pass}" at)
+      if(NOT at EQUAL -1)
+        fail("the password is on osslsigncode's command line (${case}):\n${args}")
+      endif()
+      if(NOT args MATCHES "arg: -readpass\narg: ([^\n]*)\nmodes: ([0-7]+) ([0-7]+)\n")
+        fail("the password does not reach osslsigncode through -readpass (${case}):\n${args}")
+      endif()
+      set(pass_file "${CMAKE_MATCH_1}")
+      if(NOT CMAKE_MATCH_2 STREQUAL "600" OR NOT CMAKE_MATCH_3 STREQUAL "700")
+        fail("the password file is not private (${case}): file ${CMAKE_MATCH_2}, folder ${CMAKE_MATCH_3}")
+      endif()
+      if(EXISTS "${pass_file}")
+        fail("the password file ${pass_file} is left behind (${case})")
+      endif()
+    endif()
+    if(tsa_${case})
+      expect_in("${args}" "osslsigncode's arguments (${case})" "arg: -ts\narg: ${tsa_url}\n")
+    elseif(args MATCHES "arg: -ts?\n")
+      fail("a timestamp server is asked though none is named (${case}):\n${args}")
+    endif()
+
+    if(NOT case STREQUAL "wrong")
+      run(${OSSLSIGNCODE} verify -CAfile ${WORK}/cert.pem -in ${ship}/stage/VantrixPlugin.dll)
+      expect_in("${run_out}" "osslsigncode verify (${case})" "Signature verification: ok")
+    endif()
+  endforeach()
+
+  set(ship ${WORK}/ship_semicolon)
   set(zip ${ship}/${PACKAGE_NAME}.zip)
   check_zip(${ship} ${zip})
   check_module(${ship}/stage/VantrixPlugin.dll)
-  run(${OSSLSIGNCODE} verify -CAfile ${WORK}/cert.pem -in ${ship}/stage/VantrixPlugin.dll)
-  expect_in("${run_out}" "osslsigncode verify" "Signature verification: ok")
-  # An unsigned module must not verify: the check above can fail.
+  # An unsigned module must not verify: the checks above can fail.
   execute_process(COMMAND ${OSSLSIGNCODE} verify -CAfile ${WORK}/cert.pem -in ${SHIP}/stage/VantrixPlugin.dll
                   RESULT_VARIABLE rc OUTPUT_QUIET ERROR_QUIET)
   if(rc EQUAL 0)

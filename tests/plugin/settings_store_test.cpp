@@ -1,8 +1,12 @@
 // The two user settings in the real registry of the test prefix.
+#include "base/guard.h"
+#include "base/unique_handle.h"
 #include "settings/plugin_settings.h"
 #include "tests/support/support.h"
 
 #include <gtest/gtest.h>
+
+#include <string_view>
 
 namespace {
 
@@ -58,7 +62,7 @@ TEST_F(SettingsStore, StoredValuesAreReadAfreshEveryTime) {
 
 TEST_F(SettingsStore, SaveCreatesTheKeyAndWritesExactStrings) {
     ASSERT_FALSE(vxtest::RegKeyExists(HKEY_CURRENT_USER, kKey));
-    settings.SaveSettings("true", "C:\\Data");
+    EXPECT_TRUE(settings.SaveSettings("true", "C:\\Data"));
 
     auto avatar = vxtest::GetRegValue(HKEY_CURRENT_USER, kKey, L"IncludeAvatar");
     auto folder = vxtest::GetRegValue(HKEY_CURRENT_USER, kKey, L"TexturesDir");
@@ -85,13 +89,67 @@ TEST_F(SettingsStore, NonAsciiFoldersRoundTripAsUtf8) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.utf8);
-        settings.SaveSettings("false", c.utf8);
+        EXPECT_TRUE(settings.SaveSettings("false", c.utf8));
         auto stored = vxtest::GetRegValue(HKEY_CURRENT_USER, kKey, L"TexturesDir");
         EXPECT_TRUE(stored);
         if (!stored) continue;
         EXPECT_EQ(stored->text, c.wide);
         EXPECT_EQ(stored->bytes, (c.wide.size() + 1) * 2);
         EXPECT_EQ(settings.GetTexturesDir(), c.utf8);
+    }
+}
+
+// The store's registry write, refused for one value name as a policy or a
+// full registry would; every other write goes through.
+const wchar_t* RefusedName = nullptr;
+LSTATUS WINAPI RefuseOneName(HKEY key, LPCWSTR name, DWORD reserved, DWORD type, const BYTE* data, DWORD bytes) {
+    if (RefusedName && name && std::wstring_view(name) == RefusedName) return ERROR_ACCESS_DENIED;
+    return ::RegSetValueExW(key, name, reserved, type, data, bytes);
+}
+
+TEST_F(SettingsStore, AFailedSaveSaysSoAndLeavesBothValuesAsTheyWere) {
+    struct Case {
+        const char* what;
+        const wchar_t* volatileKey;  // below a volatile key no lasting key can be made
+        const wchar_t* refused;      // the value whose write fails
+        bool storedBefore;
+    };
+    const Case cases[] = {
+        {"the maker's version key is volatile", L"SOFTWARE\\Orvane\\Vantrix 9", nullptr, false},
+        {"the plug-ins key is volatile", L"SOFTWARE\\Orvane\\Vantrix 9\\Plugins", nullptr, false},
+        {"the first write fails", nullptr, L"IncludeAvatar", true},
+        {"the second write fails, nothing stored before", nullptr, L"TexturesDir", false},
+        {"the second write fails, both stored before", nullptr, L"TexturesDir", true},
+    };
+    const auto value = [](const wchar_t* name) -> std::optional<std::wstring> {
+        const auto stored = vxtest::GetRegValue(HKEY_CURRENT_USER, kKey, name);
+        if (!stored) return std::nullopt;
+        return std::to_wstring(stored->type) + L" " + std::to_wstring(stored->bytes) + L" " + stored->text;
+    };
+    const vx::ScopeExit restore([real = vx::SetRegistryValueSetter(&RefuseOneName)] {
+        RefusedName = nullptr;
+        vx::SetRegistryValueSetter(real);
+    });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        vxtest::RegistryScope fresh;
+        if (c.volatileKey) {
+            vx::UniqueHKey key;
+            ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, c.volatileKey, 0, nullptr, REG_OPTION_VOLATILE, KEY_WRITE,
+                                        nullptr, key.put(), nullptr),
+                      ERROR_SUCCESS);
+        }
+        if (c.storedBefore) {
+            // A central preset of another type is put back with its type.
+            vxtest::SetRegValue(HKEY_CURRENT_USER, kKey, L"IncludeAvatar", L"%AVATAR%", REG_EXPAND_SZ);
+            vxtest::SetRegValue(HKEY_CURRENT_USER, kKey, L"TexturesDir", L"E:\\Old");
+        }
+        const auto avatarBefore = value(L"IncludeAvatar");
+        const auto folderBefore = value(L"TexturesDir");
+        RefusedName = c.refused;
+        EXPECT_FALSE(settings.SaveSettings("true", "C:\\Data"));
+        EXPECT_EQ(value(L"IncludeAvatar"), avatarBefore);
+        EXPECT_EQ(value(L"TexturesDir"), folderBefore);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <objbase.h>
 
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -19,7 +20,23 @@ namespace {
 struct Typing {
     std::wstring text;  // typed into the file name box
     std::atomic<bool> typed{false};
+    // When set, the host's main window is closed first, while the picker is up.
+    std::atomic<HWND> closeFirst{nullptr};
+    std::atomic<bool> hostClosed{false};
 };
+
+// The host's main window: closing it ends the host's message loop, with this code.
+constexpr UINT kCloseHost = WM_APP + 1;
+constexpr int kHostExitCode = 37;
+
+LRESULT CALLBACK HostWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == kCloseHost) {
+        PostQuitMessage(kHostExitCode);
+        reinterpret_cast<Typing*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA))->hostClosed = true;
+        return 0;
+    }
+    return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
 
 HWND FindPicker() {
     HWND found = nullptr;
@@ -58,6 +75,12 @@ DWORD WINAPI User(void* param) {
             },
             reinterpret_cast<LPARAM>(&controls));
         if (!controls.edit || !controls.open) continue;
+        if (const HWND host = typing->closeFirst) {
+            PostMessageW(host, kCloseHost, 0, 0);
+            for (int waits = 0; waits < 1000 && !typing->hostClosed; ++waits) Sleep(10);
+            // Time for the host's thread to take the quit from its queue.
+            Sleep(500);
+        }
         SendMessageW(controls.edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(typing->text.c_str()));
         typing->typed = true;
         SendMessageW(controls.open, BM_CLICK, 0, 0);
@@ -96,6 +119,77 @@ TEST(RealFolderPicker, StartsInTheGivenFolderAndReturnsTheOneChosen) {
                 << vx::WideToUtf8(*chosen);
         }
     }
+}
+
+struct HostRun {
+    Typing* typing;
+    std::wstring start;
+    std::optional<std::wstring> chosen;
+    std::optional<int> quitAfter;  // the exit code of a quit left in the queue afterwards
+    bool ownerMade = false;
+    bool ownerEnabledAfter = false;
+};
+
+// Plays the host's thread: a multi-threaded apartment, so the picker gets a
+// thread of its own, and the host's main window owning it.
+DWORD WINAPI HostThread(void* param) {
+    auto* run = static_cast<HostRun*>(param);
+    if (CoInitializeEx(nullptr, COINIT_MULTITHREADED) != S_OK) return 1;
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = &HostWindowProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"VxTestHostMain";
+    RegisterClassW(&wc);
+    const HWND owner = CreateWindowExW(0, wc.lpszClassName, L"Host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300,
+                                       nullptr, nullptr, wc.hInstance, nullptr);
+    run->ownerMade = owner != nullptr;
+    if (owner) {
+        SetWindowLongPtrW(owner, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(run->typing));
+        run->typing->closeFirst = owner;
+        run->chosen = vx::PickFolder(owner, run->start);
+        run->ownerEnabledAfter = IsWindowEnabled(owner) != FALSE;
+        MSG msg;
+        if (PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) run->quitAfter = static_cast<int>(msg.wParam);
+        DestroyWindow(owner);
+    }
+    CoUninitialize();
+    return 0;
+}
+
+TEST(RealFolderPicker, TheHostsMainWindowClosingWhileThePickerIsUpNeitherHangsNorLosesTheQuit) {
+    vxtest::TempDir dir;
+    std::error_code ec;
+    std::filesystem::create_directories(dir.Path() / L"Tex" / L"Chosen", ec);
+    ASSERT_FALSE(ec);
+    Typing typing{L"Chosen"};
+    HostRun run{&typing, (dir.Path() / L"Tex").wstring()};
+    vx::UniqueHandleKernel user(CreateThread(nullptr, 0, &User, &typing, 0, nullptr));
+    ASSERT_TRUE(user);
+    vx::UniqueHandleKernel host(CreateThread(nullptr, 0, &HostThread, &run, 0, nullptr));
+    ASSERT_TRUE(host);
+    // A host thread stuck for good cannot be taken back: end the program, so
+    // that the failure is reported instead of the run hanging.
+    if (WaitForSingleObject(host.get(), 60'000) != WAIT_OBJECT_0) {
+        std::fprintf(stderr, "FAILED: PickFolder never returned (host closed: %d, folder typed: %d)\n",
+                     typing.hostClosed.load(), typing.typed.load());
+        std::fflush(stderr);
+        TerminateProcess(GetCurrentProcess(), 3);
+    }
+    WaitForSingleObject(user.get(), 10'000);
+    DWORD hostExit = 0;
+    GetExitCodeThread(host.get(), &hostExit);
+    ASSERT_EQ(hostExit, 0u) << "the host's thread could not enter a multi-threaded apartment";
+    ASSERT_TRUE(run.ownerMade);
+
+    EXPECT_TRUE(typing.hostClosed) << "the host's window never handled its close";
+    EXPECT_TRUE(typing.typed) << "no picker appeared";
+    EXPECT_TRUE(run.chosen.has_value());
+    if (run.chosen) {
+        EXPECT_TRUE(std::filesystem::equivalent(*run.chosen, dir.Path() / L"Tex" / L"Chosen", ec))
+            << vx::WideToUtf8(*run.chosen);
+    }
+    EXPECT_TRUE(run.ownerEnabledAfter) << "the picker left its owner disabled";
+    EXPECT_EQ(run.quitAfter, std::optional<int>{kHostExitCode}) << "the host's quit was not posted again";
 }
 
 }  // namespace

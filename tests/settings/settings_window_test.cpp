@@ -2,6 +2,7 @@
 // plug-in asks of the host, what it sends the page and what it stores.
 #include "settings/settings_window.h"
 #include "base/text.h"
+#include "base/unique_handle.h"
 #include "plugin/module_objects.h"
 #include "settings/folder_picker.h"
 #include "settings/plugin_settings.h"
@@ -198,6 +199,7 @@ TEST_F(SettingsWindow, OnlyAnExistingAbsoluteFolderOrTheDefaultIsStoredAndCloses
         {"true:{default}", 0, "true", "{default}"},                         // not on disk, yet accepted
         {"true:C:\\Vantrix Missing\\Tex\\VStitcher", 1, nullptr, nullptr},  // the default, but not to the byte
         {"true:", 1, nullptr, nullptr},  // an empty folder is not the (non-empty) default
+        {"false:", 1, nullptr, nullptr},
         {"false", 1, nullptr, nullptr},  // no colon: "false" is the folder too
         // Existing folders, but named relative to the current folder or drive.
         {"true:Data", 1, nullptr, nullptr},
@@ -247,6 +249,97 @@ TEST_F(SettingsWindow, OnlyAnExistingAbsoluteFolderOrTheDefaultIsStoredAndCloses
             EXPECT_EQ(Stored(L"TexturesDir"), vx::Utf8ToWide(expand(c.folder))) << reply;
         } else {
             EXPECT_FALSE(vxtest::RegKeyExists(HKEY_CURRENT_USER, kKey)) << reply;
+        }
+        EXPECT_EQ(host.Violations(), 0);
+    }
+}
+
+TEST_F(SettingsWindow, ASaveTheRegistryRefusesIsReportedAndTheWindowStaysOpen) {
+    // Below a volatile key no lasting key can be made, so the settings key cannot be created.
+    for (const wchar_t* parent : {L"SOFTWARE\\Orvane\\Vantrix 9", L"SOFTWARE\\Orvane\\Vantrix 9\\Plugins"}) {
+        SCOPED_TRACE(vx::WideToUtf8(parent));
+        vxtest::RegistryScope fresh;
+        host.Reset();
+        vx::TheSettingsWindow.windowOpen = false;  // a fresh host has no window open
+        {
+            vx::UniqueHKey key;
+            ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, parent, 0, nullptr, REG_OPTION_VOLATILE, KEY_WRITE, nullptr,
+                                        key.put(), nullptr),
+                      ERROR_SUCCESS);
+        }
+        Open();
+        const std::string reply = "true:" + dir.Utf8();
+        EXPECT_EQ(Reply(reply), 1);
+        EXPECT_EQ(Notices(), std::vector<std::string>{"The settings could not be saved"});
+        EXPECT_TRUE(host.WindowOpen(kWindow));
+        EXPECT_EQ(Closings(), 0u);
+        // As after a refused folder, the page hears the settings again and may Save once more.
+        const auto sent = host.Calls("BwApiWndHTMLMessageSend");
+        EXPECT_EQ(sent.size(), 1u);
+        if (!sent.empty()) {
+            EXPECT_EQ(sent[0].args, (Args{"7", "false:" + kDefault}));
+        }
+        EXPECT_FALSE(vxtest::RegKeyExists(HKEY_CURRENT_USER, kKey));
+
+        // Once the registry takes it, the same Save is stored and closes the window.
+        ASSERT_EQ(::RegDeleteTreeW(HKEY_CURRENT_USER, L"SOFTWARE\\Orvane"), ERROR_SUCCESS);
+        EXPECT_EQ(Reply(reply), 0);
+        EXPECT_EQ(Stored(L"IncludeAvatar"), L"true");
+        EXPECT_EQ(Stored(L"TexturesDir"), dir.Wide());
+        EXPECT_FALSE(host.WindowOpen(kWindow));
+        EXPECT_EQ(Notices().size(), 1u);
+        EXPECT_EQ(host.Violations(), 0);
+    }
+}
+
+// The plug-in as the host loads it, in a process of the host's: no renderer is
+// installed, so the record it builds has no default folder.
+TEST_F(SettingsWindow, WithoutADefaultFolderAnEmptyFolderIsStoredAsNoFolder) {
+    struct Case {
+        const char* reply;  // {dir} an existing folder
+        int32_t result;
+        const char* avatar;  // stored values, or nullptr when nothing is stored
+        const char* folder;
+    };
+    const Case cases[] = {
+        {"true:", 0, "true", ""},
+        {"false:", 0, "false", ""},
+        {"true:{dir}", 0, "true", "{dir}"},
+        // Still refused: existing folders named relative to the current one, and a blank.
+        {"true:Data", 1, nullptr, nullptr},
+        {"true:.", 1, nullptr, nullptr},
+        {"true: ", 1, nullptr, nullptr},
+        {"false", 1, nullptr, nullptr},  // no colon: "false" is the folder too
+    };
+    std::error_code ec;
+    std::filesystem::create_directory(dir.Path() / L"Data", ec);
+    const std::string data = vx::PathToUtf8(dir.Path() / L"Data");
+    const CurrentFolder here(dir.Path());
+    const std::wstring plugin = (vxtest::BinDir() / L"VantrixPlugin.dll").wstring();
+    for (const auto& c : cases) {
+        const std::string reply = Replace(c.reply, "{dir}", data);
+        SCOPED_TRACE(reply);
+        vxtest::RegistryScope fresh;
+        host.Reset();
+        ASSERT_TRUE(host.Load(plugin));
+        ASSERT_EQ(host.Init(), 1);
+        ASSERT_EQ(host.SelectMenu(1), 0);
+        ASSERT_EQ(host.RaiseHtmlEvent(kWindow, 4, ""), 0);
+        ASSERT_EQ(host.Calls("BwApiWndHTMLMessageSend").back().args.at(1), "false:") << "no default folder";
+
+        EXPECT_EQ(host.RaiseHtmlEvent(kWindow, 2, reply), c.result);
+        const bool accepted = c.result == 0;
+        EXPECT_EQ(host.WindowOpen(kWindow), !accepted);
+        EXPECT_EQ(Notices(), accepted ? std::vector<std::string>{} : std::vector<std::string>{kNotice});
+        if (c.avatar) {
+            EXPECT_EQ(Stored(L"IncludeAvatar"), vx::Utf8ToWide(c.avatar));
+            EXPECT_EQ(Stored(L"TexturesDir"), vx::Utf8ToWide(Replace(c.folder, "{dir}", data)));
+            // The next window shows what was stored.
+            ASSERT_EQ(host.SelectMenu(1), 0);
+            ASSERT_EQ(host.RaiseHtmlEvent(kWindow, 4, ""), 0);
+            EXPECT_EQ(host.Calls("BwApiWndHTMLMessageSend").back().args.at(1), reply);
+        } else {
+            EXPECT_FALSE(vxtest::RegKeyExists(HKEY_CURRENT_USER, kKey));
         }
         EXPECT_EQ(host.Violations(), 0);
     }
@@ -445,17 +538,33 @@ TEST_F(Browse, ThePickerGetsASingleThreadedApartmentAndTheHostThreadKeepsItsOwn)
 TEST_F(Browse, WhatThePageDoesWhileThePickerIsUp) {
     struct Case {
         const char* what;
-        std::string meanwhile;  // a reply the host delivers while the picker is shown
-        size_t pickers;
-        std::vector<std::string> sent;  // the page's messages, in order
-        bool open;
+        bool reopen;  // Settings chosen again while the picker is up: window 8 replaces window 7
+        std::optional<std::string> meanwhile;  // then a reply from the window open at that time
+        std::vector<std::string> sent;         // the page's messages in order, as "window text"
+        std::vector<BwApiWindow> open;         // the windows open at the end
     };
     const std::string picked = "browse:|E:\\Picked";
     const Case cases[] = {
-        {"asks again: one picker at a time", "browse:|", 1, {picked}, true},
-        {"cancels: the answer has no window to go to", "", 1, {}, false},
-        {"saves: stored, and no answer follows", "true:{dir}", 1, {}, false},
-        {"saves a refused folder: the answer still comes", "true:nowhere", 1, {"false:" + kDefault, picked}, true},
+        {"asks again: answered at once with nothing, then with the pick",
+         false,
+         "browse:|",
+         {"7 browse:|", "7 " + picked},
+         {7}},
+        {"cancels: the answer has no window to go to", false, "", {}, {}},
+        {"saves: stored, and no answer follows", false, "true:{dir}", {}, {}},
+        {"saves a refused folder: the answer still comes",
+         false,
+         "true:nowhere",
+         {"7 false:" + kDefault, "7 " + picked},
+         {7}},
+        // The page takes a chosen folder whenever it comes, so the pick is not lost.
+        {"is replaced: the new window gets the pick", true, std::nullopt, {"8 " + picked}, {8}},
+        {"is replaced, and the new window asks: answered at once with nothing, then with the pick",
+         true,
+         "browse:|",
+         {"8 browse:|", "8 " + picked},
+         {8}},
+        {"is replaced, and the new window is cancelled: the pick has no window to go to", true, "", {}, {}},
     };
     spy.answer = L"E:\\Picked";
     for (const auto& c : cases) {
@@ -464,13 +573,28 @@ TEST_F(Browse, WhatThePageDoesWhileThePickerIsUp) {
         host.Reset();
         vx::TheSettingsWindow.windowOpen = false;  // a fresh host has no window open
         spy.shown.clear();
-        const std::string meanwhile = Replace(c.meanwhile, "{dir}", data);
-        spy.whileShown = [&] { EXPECT_TRUE(Reply(meanwhile).has_value()); };
+        spy.whileShown = [&] {
+            BwApiWindow window = kWindow;
+            if (c.reopen) {
+                window = 8;
+                host.SetWindowId(window);
+                Open();
+            }
+            if (c.meanwhile) {
+                EXPECT_TRUE(host.RaiseHtmlEvent(window, 2, Replace(*c.meanwhile, "{dir}", data)).has_value());
+            }
+        };
         Open();
         EXPECT_EQ(Reply("browse:|" + data), 0);
-        EXPECT_EQ(spy.shown.size(), c.pickers);
-        EXPECT_EQ(Sent(), c.sent);
-        EXPECT_EQ(host.WindowOpen(kWindow), c.open);
+        EXPECT_EQ(spy.shown.size(), 1u) << "one picker at a time";
+        std::vector<std::string> sent;
+        for (const auto& call : host.Calls("BwApiWndHTMLMessageSend"))
+            sent.push_back(call.args.at(0) + " " + call.args.at(1));
+        EXPECT_EQ(sent, c.sent);
+        for (const BwApiWindow window : {7, 8}) {
+            const bool open = std::find(c.open.begin(), c.open.end(), window) != c.open.end();
+            EXPECT_EQ(host.WindowOpen(window), open) << window;
+        }
         EXPECT_EQ(host.Violations(), 0);
     }
     spy.whileShown = nullptr;

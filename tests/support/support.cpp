@@ -131,4 +131,10 @@ size_t HandlesLeftOpen(const std::vector<HKEY>& before, const std::vector<HKEY>&
     return taken;
 }
 
+bool FakeClockWait(int64_t& now, void* object, int64_t deadlineMs) {
+    if (::WaitForSingleObject(object, deadlineMs > now ? 2000 : 0) == WAIT_OBJECT_0) return true;
+    now = std::max(now, deadlineMs);
+    return false;
+}
+
 }  // namespace vxtest

@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -72,5 +73,11 @@ bool OpensExclusively(const std::filesystem::path& path);
 std::vector<HKEY> NextHandleValues(size_t count = 64);
 // How many handles were left open between two probes (up to the probes' size).
 size_t HandlesLeftOpen(const std::vector<HKEY>& before, const std::vector<HKEY>& after);
+
+// The waits of a fake import clock whose time is `now`: the object gets up to two
+// seconds of real time, and the fake time stands still meanwhile; when it is not
+// signalled by then (or the deadline has passed already), the fake time jumps to
+// the deadline. True when it was signalled (a semaphore is then taken).
+bool FakeClockWait(int64_t& now, void* object, int64_t deadlineMs);
 
 }  // namespace vxtest

@@ -116,12 +116,23 @@ export async function startHarness() {
     if (beforeLoad) await beforeLoad(page);
     await page.goto(url);
 
+    // What a screen reader hears besides the box's name: Chromium's own
+    // accessibility tree, so hidden or empty parts count as it counts them.
+    const cdp = await context.newCDPSession(page);
+    const avatarDescription = async () => {
+      const { nodes } = await cdp.send('Accessibility.getFullAXTree');
+      const box = nodes.find((node) => node.role && node.role.value === 'checkbox');
+      return box && box.description ? box.description.value : '';
+    };
+
     return {
       page,
       url,
       errors,
       dialogs,
       avatar: page.getByRole('checkbox', { name: 'Include avatar', exact: true }),
+      avatarNote: page.locator('#include-avatar-note'),
+      avatarDescription,
       folder: page.getByLabel('Textures folder'),
       viewport,
       browse: page.getByRole('button', { name: 'Browse…', exact: true }),

@@ -118,8 +118,10 @@ describe('every control is reachable at every scale', options, () => {
     for (const [scaleName, deviceScale, zoom] of SCALES) {
       test(`${windowName} ${window.width}x${window.height} at ${scaleName}`, async () => {
         await withPage({ window, deviceScale, zoom }, async (s) => {
-          // A long folder and a visible notice are the worst case for room.
-          await s.deliver(`true:${longFolder}`);
+          // A long folder and the note on an unreadable choice, which wraps
+          // where the window is narrow, are the worst case for room.
+          await s.deliver(`True:${longFolder}`);
+          assert.equal(await s.avatarNote.isVisible(), true);
           assert.equal(await s.focusedId(), 'textures-folder');
           assert.deepEqual(await s.page.evaluate(focusedInView),
             { id: 'textures-folder', visible: true, labelVisible: true }, 'on opening');
@@ -166,18 +168,21 @@ describe('every control is reachable at every scale', options, () => {
 
 describe('at 100% the 500x200 window holds it all, laid out as a native dialog', options, () => {
   const cases = [
-    // [name, how the page is opened, status text or null]
-    ['before any status message', {}, null],
-    ['with settings shown', {}, STATUS],
-    ['with a very long folder', {}, `true:${longFolder}`],
-    ['with a notice', {}, 'not settings'],
-    ['outside VStitcher, with its notice', { withHost: false }, null],
+    // [name, how the page is opened, status texts, whether the avatar note shows]
+    ['before any status message', {}, []],
+    ['with settings shown', {}, [STATUS]],
+    ['with a very long folder', {}, [`true:${longFolder}`]],
+    ['with a notice', {}, ['not settings']],
+    ['outside VStitcher, with its notice', { withHost: false }, []],
+    ['with the note on an unreadable choice', {}, ['True:D:/Assets/Tex/VStitcher'], true],
+    ['with the note, a very long folder and a notice', {}, [`1:${longFolder}`, 'not settings'], true],
   ];
 
-  for (const [name, openOptions, text] of cases) {
+  for (const [name, openOptions, texts, note = false] of cases) {
     test(name, async () => {
       await withPage(openOptions, async (s) => {
-        if (text !== null) await s.deliver(text);
+        for (const text of texts) await s.deliver(text);
+        assert.equal(await s.avatarNote.isVisible(), note);
         const size = await s.page.evaluate(() => ({
           width: document.documentElement.scrollWidth, height: document.documentElement.scrollHeight,
         }));
@@ -237,7 +242,13 @@ function contrastChecks() {
     }
   }
   const body = getComputedStyle(document.body);
-  return { rows, text: ratio(body.color, body.backgroundColor), bodyBackground: lum(parse(body.backgroundColor)) };
+  const note = document.getElementById('include-avatar-note');
+  return {
+    rows,
+    text: ratio(body.color, body.backgroundColor),
+    note: note.hidden ? null : ratio(getComputedStyle(note).color, backdrop(note)),
+    bodyBackground: lum(parse(body.backgroundColor)),
+  };
 }
 
 describe('looks', options, () => {
@@ -253,6 +264,12 @@ describe('looks', options, () => {
         if (colorScheme === 'dark') assert.ok(bodyBackground < 0.05, `dark background ${bodyBackground}`);
         else assert.ok(bodyBackground > 0.8, `light background ${bodyBackground}`);
         await s.page.screenshot({ path: path.join(screenshotDir, `settings-page-${colorScheme}.png`) });
+
+        // The note on an unreadable choice is text like any other.
+        await s.deliver('True:D:/Assets/Tex/VStitcher');
+        const { note } = await s.page.evaluate(contrastChecks);
+        assert.ok(note >= 4.5, `note contrast ${note}`);
+        await s.page.screenshot({ path: path.join(screenshotDir, `settings-page-${colorScheme}-note.png`) });
       });
     });
   }

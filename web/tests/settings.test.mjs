@@ -54,10 +54,9 @@ describe('status messages from the host', options, () => {
     });
   }
 
-  // Not "true:<folder>" or "false:<folder>": the page cannot tell what the
-  // host holds, so it keeps Save off rather than send back a guess.
-  const unreadable = ['TRUE:E:\\Tex', ' true:E:\\Tex', 'yes:E:\\Tex', 'true', 'D', '', 'browse:E:\\Tex',
-    '<b>true</b>:E:\\Tex'];
+  // No colon at all: the page cannot tell the host's settings apart, so it
+  // keeps Save off rather than send back a guess.
+  const unreadable = ['true', 'True', 'D', '', 'E\\Tex'];
   for (const text of unreadable) {
     test(`${JSON.stringify(text)} is not read: Save is off and the page says why`, async () => {
       await s.deliver(text);
@@ -78,6 +77,50 @@ describe('status messages from the host', options, () => {
       // Cancel still works.
       await s.cancel.click();
       assert.deepEqual(await s.posted(), ['']);
+    });
+  }
+
+  // An include-avatar part other than exactly true or false (a central
+  // preset of "True" or "1", say): the box shows unticked with a note, and
+  // Save stays on so the user can store a value the export can use.
+  const HINT = 'Export the avatar together with the garment.';
+  const presets = ['True', 'TRUE', '1', '0', 'yes', '', ' true', 'false ', 'true\u00a0', 'browse',
+    '<b>true</b>'];
+  for (const preset of presets) {
+    test(`include-avatar ${JSON.stringify(preset)} shows unticked with a note; Save stores a valid choice`, async () => {
+      await s.deliver('true:X:\\previous');
+      assert.equal(await s.avatarNote.isVisible(), false);
+      assert.equal(await s.avatarDescription(), HINT);
+
+      await s.deliver(`${preset}:E:\\Tex`);
+      assert.deepEqual(await fields(), { avatar: false, folder: 'E:\\Tex' });
+      assert.equal(await s.avatarNote.isVisible(), true);
+      const note = await s.avatarNote.textContent();
+      assert.match(note, /cannot be read.*unticked/);
+      assert.equal(await s.avatarDescription(), `${HINT} ${note}`);
+      assert.equal(await s.message.textContent(), '');
+      assert.equal(await saveEnabled(), true);
+      await s.save.click();
+      assert.deepEqual(await s.posted(), ['false:E:\\Tex']);
+
+      // The host refuses the folder and sends the same again: ticking the box
+      // shows the user's own choice, so the note goes, and Save stores it.
+      await s.deliver(`${preset}:E:\\Tex`);
+      assert.equal(await s.avatarNote.isVisible(), true);
+      await s.avatar.click();
+      assert.equal(await s.avatarNote.isVisible(), false);
+      await s.folder.press('Enter');
+      assert.deepEqual(await s.posted(), ['false:E:\\Tex', 'true:E:\\Tex']);
+
+      // Once the host agrees, its next unreadable choice shows the note
+      // again, and a readable one brings the hint back.
+      await s.deliver('true:E:\\Tex');
+      await s.deliver(`${preset}:E:\\Tex`);
+      assert.deepEqual(await fields(), { avatar: false, folder: 'E:\\Tex' });
+      assert.equal(await s.avatarNote.isVisible(), true);
+      await s.deliver('false:E:\\Tex');
+      assert.equal(await s.avatarNote.isVisible(), false);
+      assert.equal(await s.avatarDescription(), HINT);
     });
   }
 
@@ -162,6 +205,33 @@ describe('replies to the host', options, () => {
       await s.deliver(STATUS);
       await act();
       assert.deepEqual(await s.posted(), replies);
+    });
+  }
+});
+
+describe('a typed or pasted folder loses only ASCII blanks, tabs, line ends and quotes at its ends', options, () => {
+  // Windows keeps other spaces in names: a folder may begin or end with a
+  // no-break (U+00A0), ideographic (U+3000) or em (U+2003) space.
+  const cases = [
+    // [what the field holds, the folder Save and Browse… send]
+    ['E:\\Tex\u00a0', 'E:\\Tex\u00a0'],
+    ['\u00a0E:\\Tex', '\u00a0E:\\Tex'],
+    [' \t"E:\\纹理\u3000"\t ', 'E:\\纹理\u3000'],
+    ['\u3000E:\\纹理', '\u3000E:\\纹理'],
+    ['"\u2003E:\\Tex\u2003"', '\u2003E:\\Tex\u2003'],
+    // Chromium turns line ends in a one-line field into blanks or drops them.
+    ['\r\n "E:\\Tex\u2003" \r\n', 'E:\\Tex\u2003'],
+    // Nothing to trim outside the wide spaces, so the quotes inside stay too.
+    ['\u00a0 "E:\\Tex" \u3000', '\u00a0 "E:\\Tex" \u3000'],
+  ];
+  for (const [typed, sent] of cases) {
+    test(`${JSON.stringify(typed)} is sent as ${JSON.stringify(sent)}`, async () => {
+      await s.deliver(STATUS);
+      await s.folder.fill(typed);
+      await s.browse.click();
+      await s.deliver('browse:|');
+      await s.save.click();
+      assert.deepEqual(await s.posted(), [`browse:|${sent}`, `false:${sent}`]);
     });
   }
 });
