@@ -25,8 +25,4 @@ std::string WideToUtf8(std::wstring_view wide) {
     return out;
 }
 
-std::filesystem::path Utf8Path(std::string_view utf8) { return std::filesystem::path(Utf8ToWide(utf8)); }
-
-std::string PathToUtf8(const std::filesystem::path& path) { return WideToUtf8(path.native()); }
-
 }  // namespace vx

@@ -677,6 +677,13 @@ int Run() {
 
     PrintTable(rows);
     std::printf("\n");
+    // What every host loads: the module as it ships.
+    std::error_code sizeError;
+    const auto shipped = fs::file_size(bin.parent_path() / L"ship" / L"stage" / L"VantrixPlugin.dll", sizeError);
+    Require(!sizeError, "the shipped VantrixPlugin.dll was not found");
+    constexpr std::uintmax_t kShippedLimit = 1u << 20;
+    std::printf("- 1: the shipped `VantrixPlugin.dll` is %ju bytes (%.2f MiB): %s (≤ 1 MiB)\n", shipped,
+                static_cast<double>(shipped) / (1u << 20), shipped <= kShippedLimit ? "**PASS**" : "**MISS**");
     std::printf("- 2: the plug-in's own part of the host thread's time, p50 of 2a less p50 of 2b: %s\n",
                 Duration(row("2a").f.p50 - row("2b").f.p50).c_str());
     PrintGrowth("3, lookup", "key", row("3b"), 8, row("3a"), 32);

@@ -1,5 +1,6 @@
 #include "export/render_command.h"
 
+#include "base/file_system.h"
 #include "base/guard.h"
 #include "base/notices.h"
 #include "base/path_append.h"
@@ -12,7 +13,6 @@
 #include "settings/plugin_settings.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <utility>
 
 namespace vx {
@@ -26,11 +26,7 @@ constexpr int32_t kStillSending = 3;
 // A relative folder is no folder: the host would write relative to its current
 // folder, and the job later remove that name wherever the current folder is then.
 // A folder whose existence cannot be decided counts as missing, so the user is asked.
-bool FolderUsable(const std::string& folder) {
-    if (!IsAbsoluteFolder(folder)) return false;
-    std::error_code ec;
-    return std::filesystem::exists(Utf8Path(folder), ec) && !ec;
-}
+bool FolderUsable(const std::string& folder) { return IsAbsoluteFolder(folder) && Exists(Utf8ToWide(folder)); }
 
 // The file always lies directly in the folder: the name is one cleaned element.
 // "/" is the only separator, so the path goes into the JSON request without
@@ -101,8 +97,7 @@ int32_t RunRenderCommand(std::string& currentGarmentName, BwApiGarment garment, 
     }
     if (!started) {
         // Nobody else will remove the file now.
-        std::error_code ec;
-        std::filesystem::remove(Utf8Path(filePath), ec);
+        RemoveFile(Utf8ToWide(filePath));
         ShowNotice(ImportFailedNotice(kWorkerNotStartedReason));
         return kWorkerNotStarted;
     }

@@ -1,5 +1,6 @@
 #include "handoff/import_job.h"
 
+#include "base/file_system.h"
 #include "base/guard.h"
 #include "base/notices.h"
 #include "base/renderer_versions.h"
@@ -20,7 +21,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -68,9 +68,8 @@ DWORD WINAPI WorkerMain(void* parameter) {
 void EndImportJob(const ImportJob& job) noexcept {
     // Each step on its own, so that one failing skips none of the others.
     try {
-        // A file still held open by the renderer stays, as does one already gone.
-        std::error_code ec;
-        std::filesystem::remove(Utf8Path(job.filePath), ec);
+        // A file still held open by the renderer stays; one already gone is no error.
+        RemoveFile(Utf8ToWide(job.filePath));
     } catch (...) {}
     // Only now may another render export to this path again.
     ReleaseExportFile(job.filePath);

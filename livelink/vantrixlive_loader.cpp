@@ -1,11 +1,11 @@
 #include "livelink/vantrixlive_loader.h"
 
 #include "base/path_append.h"
+#include "base/text.h"
 #include "livelink/live_link_tables.h"
 #include "log/log.h"
 #include "lookup/installation_info.h"
 
-#include <filesystem>
 #include <memory>
 #include <optional>
 
@@ -37,7 +37,7 @@ std::string Narrowed(const std::wstring& text) {
 // system's: never from the current directory, which any folder the host was
 // started from could fill.
 UniqueModule LoadFromFolder(const std::wstring& path) {
-    if (!std::filesystem::path(path).is_absolute()) return {};
+    if (!IsAbsoluteFolder(WideToUtf8(path))) return {};
     return UniqueModule(
         ::LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS));
 }

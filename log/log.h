@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <optional>
-#include <sstream>
 #include <string>
 
 namespace vx {
@@ -53,26 +52,26 @@ public:
     virtual ~Log();
 
     // Writes the line prefix and hands out the stream for the message.
-    std::ostringstream& Start(LogLevel level, const char* sourceFile, int line);
+    LogStream& Start(LogLevel level, const char* sourceFile, int line);
 
     static LogLevel& Threshold();
     static const char* LevelName(LogLevel level) { return LogLevelName(level); }
 
 protected:
-    std::ostringstream os;
+    LogStream os;
 };
 
 template <typename OutputPolicy>
 Log<OutputPolicy>::~Log() {
     // A log statement never fails its caller.
     try {
-        os << std::endl;
+        os << '\n';
         OutputPolicy::Write(os.str());
     } catch (...) {}
 }
 
 template <typename OutputPolicy>
-std::ostringstream& Log<OutputPolicy>::Start(LogLevel level, const char* sourceFile, int line) {
+LogStream& Log<OutputPolicy>::Start(LogLevel level, const char* sourceFile, int line) {
     os << FormatLinePrefix(sourceFile, line, NowTime(), level);
     return os;
 }

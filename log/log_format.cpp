@@ -1,5 +1,6 @@
 #include "log/log_format.h"
 
+#include <charconv>
 #include <cstddef>
 #include <iterator>
 
@@ -27,6 +28,50 @@ std::string FormatLinePrefix(std::string_view sourceFile, int line, std::string_
     prefix += LogLevelName(level);
     prefix += ":  ";
     return prefix;
+}
+
+std::string FormatPointer(const void* p) {
+    const auto value = reinterpret_cast<std::uintptr_t>(p);
+    if (value == 0) return "0";
+    char digits[2 + 16] = {'0', 'x'};
+    return std::string(digits, std::to_chars(digits + 2, digits + sizeof digits, value, 16).ptr);
+}
+
+LogStream& LogStream::operator<<(std::string_view text) {
+    text_ += text;
+    return *this;
+}
+
+LogStream& LogStream::operator<<(const char* text) {
+    if (text) text_ += text;
+    return *this;
+}
+
+LogStream& LogStream::operator<<(bool b) {
+    text_ += b ? '1' : '0';
+    return *this;
+}
+
+LogStream& LogStream::AppendCharacter(char c) {
+    text_ += c;
+    return *this;
+}
+
+LogStream& LogStream::AppendSigned(long long n) {
+    char digits[24];
+    text_.append(digits, std::to_chars(digits, digits + sizeof digits, n).ptr);
+    return *this;
+}
+
+LogStream& LogStream::AppendUnsigned(unsigned long long n) {
+    char digits[24];
+    text_.append(digits, std::to_chars(digits, digits + sizeof digits, n).ptr);
+    return *this;
+}
+
+LogStream& LogStream::AppendPointer(const void* p) {
+    text_ += FormatPointer(p);
+    return *this;
 }
 
 const wchar_t* LogOpenMode(std::uint64_t size) { return size < kLogRestartSize ? L"a" : L"w"; }

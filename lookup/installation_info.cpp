@@ -1,5 +1,6 @@
 #include "lookup/installation_info.h"
 
+#include "base/file_system.h"
 #include "base/path_append.h"
 #include "base/registry_root.h"
 #include "base/text.h"
@@ -9,12 +10,10 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
 #include <set>
-#include <system_error>
 #include <vector>
 
 namespace vx {
@@ -54,11 +53,6 @@ bool CanOpenForReading(const std::wstring& path) {
                                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     return static_cast<bool>(file);
-}
-
-bool IsDirectory(const std::wstring& path) {
-    std::error_code ec;
-    return std::filesystem::is_directory(std::filesystem::path(path), ec);
 }
 
 std::wstring VersionKeyPath(int version) { return MakerRegistryRoot + VersionKeyPrefix + FormatDecimal(version); }

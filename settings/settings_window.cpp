@@ -1,5 +1,6 @@
 #include "settings/settings_window.h"
 
+#include "base/file_system.h"
 #include "base/notices.h"
 #include "base/path_append.h"
 #include "base/text.h"
@@ -12,9 +13,7 @@
 
 #include <algorithm>
 #include <climits>
-#include <filesystem>
 #include <string>
-#include <system_error>
 
 namespace vx {
 namespace {
@@ -32,8 +31,7 @@ bool PickerShown = false;
 
 bool IsExistingDirectory(const std::string& folder) {
     // Follows links; any error, not-found or other, reads as "not a directory".
-    std::error_code ec;
-    return std::filesystem::is_directory(Utf8Path(folder), ec);
+    return IsDirectory(Utf8ToWide(folder));
 }
 
 int32_t SendSettings(BwApiWindow window) {

@@ -13,9 +13,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <fstream>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -40,6 +42,34 @@ TEST(LogLine, PrefixNamesTheSourceFileAlone) {
     for (int level = vx::logERROR; level <= vx::logNONE; ++level)
         EXPECT_STREQ(vx::FILELog::LevelName(static_cast<vx::LogLevel>(level)), names[level]);
     EXPECT_EQ(vx::FILELog::Threshold(), vx::logDEBUG4);
+}
+
+// The message reads as a standard stream would have written it: the log's lines
+// have always been made that way, and readers of old logs expect that form.
+TEST(LogLine, MessagePartsReadAsAStreamWritesThem) {
+    int value = 0;
+    const std::string text = "a text";
+    char mutableText[] = "mutable";
+    const auto both = [](auto&& write) {
+        vx::LogStream ours;
+        std::ostringstream stream;
+        write(ours);
+        write(stream);
+        return std::pair(ours.str(), stream.str());
+    };
+    const std::pair<std::string, std::string> cases[] = {
+        both([&](auto& s) { s << "literal " << text << ' ' << std::string_view("view"); }),
+        both([&](auto& s) { s << mutableText; }),
+        both([&](auto& s) { s << static_cast<void*>(nullptr) << ' ' << static_cast<const void*>(&value); }),
+        both([&](auto& s) { s << &value << ' ' << static_cast<const int*>(&value); }),
+        both([&](auto& s) { s << 0 << ' ' << -12 << ' ' << INT_MIN << ' ' << INT_MAX; }),
+        both([&](auto& s) { s << LLONG_MIN << ' ' << ULLONG_MAX << ' ' << 42u << ' ' << static_cast<short>(-7); }),
+        both([&](auto& s) {
+            s << static_cast<DWORD>(4000000000u) << ' ' << static_cast<uint8_t>(65) << static_cast<signed char>(66);
+        }),
+        both([&](auto& s) { s << true << false; }),
+    };
+    for (const auto& [ours, stream] : cases) EXPECT_EQ(ours, stream);
 }
 
 TEST(LogLine, JoinPathAlwaysInsertsABackslash) {

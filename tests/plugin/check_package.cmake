@@ -2,7 +2,7 @@ cmake_minimum_required(VERSION 3.25)
 # What a designer receives. The install tree and the zip hold the stripped
 # module, its settings page and the install note, and nothing else; the module
 # carries no debug information and no build path, only a debug link to the
-# symbols zip, and is no larger than 1.5 MiB; the note tells the truth about
+# symbols zip, and is no larger than 1 MiB; the note tells the truth about
 # the package. With SIGN=1 the package is made again with a throwaway
 # certificate, for a table of passwords, and the signature must verify; the
 # password never appears on osslsigncode's command line (a recording stand-in
@@ -71,8 +71,8 @@ function(check_module dll)
     fail("${dll} has no debug link to its symbols")
   endif()
   file(SIZE ${dll} size)
-  if(size GREATER 1572864)
-    fail("${dll} is ${size} bytes, more than 1.5 MiB")
+  if(size GREATER 1048576)
+    fail("${dll} is ${size} bytes, more than 1 MiB")
   endif()
   foreach(folder ${SOURCE_DIR} ${BUILD_DIR})
     file(STRINGS ${dll} paths REGEX "${folder}")

@@ -1,0 +1,44 @@
+#include "base/file_system.h"
+
+#include "base/unique_handle.h"
+
+#include <windows.h>
+
+namespace vx {
+namespace {
+
+// The attributes of what the path finally names: a link is followed to its
+// target, which must exist. Nothing when that cannot be told.
+bool TargetAttributes(const std::wstring& path, DWORD& attributes) noexcept {
+    attributes = ::GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+    if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return true;
+    // A link: ask the target. Opening with no access right still follows it,
+    // and backup semantics let the handle be a directory's.
+    const UniqueFileHandle target(::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!target || !::GetFileInformationByHandle(target.get(), &info)) return false;
+    attributes = info.dwFileAttributes;
+    return true;
+}
+
+}  // namespace
+
+bool IsDirectory(const std::wstring& path) noexcept {
+    DWORD attributes = 0;
+    return !path.empty() && TargetAttributes(path, attributes) && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool Exists(const std::wstring& path) noexcept {
+    DWORD attributes = 0;
+    return !path.empty() && TargetAttributes(path, attributes);
+}
+
+bool RemoveFile(const std::wstring& path) noexcept {
+    if (::DeleteFileW(path.c_str())) return true;
+    const DWORD error = ::GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+}  // namespace vx
