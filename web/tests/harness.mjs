@@ -100,12 +100,13 @@ export async function startHarness() {
   // display scaling; zoom: the browser's zoom. Chromium's zoom, like display
   // scaling, shrinks the CSS viewport and raises devicePixelRatio by its
   // factor, so both are emulated through the device scale factor.
+  // permissions: what the page may use besides (the clipboard, say).
   async function open({
-    withHost = true, beforeLoad, window = VIEWPORT, deviceScale = 1, zoom = 1, colorScheme = 'light',
+    withHost = true, beforeLoad, window = VIEWPORT, deviceScale = 1, zoom = 1, colorScheme = 'light', permissions = [],
   } = {}) {
     const factor = deviceScale * zoom;
     const viewport = { width: Math.round(window.width / factor), height: Math.round(window.height / factor) };
-    const context = await browser.newContext({ viewport, deviceScaleFactor: factor, colorScheme });
+    const context = await browser.newContext({ viewport, deviceScaleFactor: factor, colorScheme, permissions });
     context.setDefaultTimeout(ACTION_TIMEOUT_MS);
     const page = await context.newPage();
     const errors = [];
@@ -139,6 +140,11 @@ export async function startHarness() {
       save: page.getByRole('button', { name: 'Save', exact: true }),
       message: page.getByRole('status'),
       cancel: page.getByRole('button', { name: 'Cancel', exact: true }),
+      showStatus: page.getByRole('button', { name: 'Status', exact: true }),
+      statusDetails: page.getByRole('region', { name: 'Status', exact: true }),
+      copyDetails: page.getByRole('button', { name: 'Copy details', exact: true }),
+      openLogFolder: page.getByRole('button', { name: 'Open log folder', exact: true }),
+      back: page.getByRole('button', { name: 'Back', exact: true }),
       deliver: (text) => page.evaluate((t) => window.__fakeHost.deliver(t), text),
       posted: () => page.evaluate(() => window.__fakeHost.posted.slice()),
       focusedId: () => page.evaluate(() => document.activeElement && document.activeElement.id),

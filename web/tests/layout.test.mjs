@@ -54,8 +54,7 @@ describe('network', options, () => {
 
 // Every control: in the viewport already, or brought into it by scrolling,
 // and then not covered by anything else. Nothing is wider than the window.
-function measureControls() {
-  const ids = ['include-avatar', 'textures-folder', 'browse', 'save', 'cancel'];
+function measureControls(ids = ['include-avatar', 'textures-folder', 'browse', 'save', 'cancel', 'show-status']) {
   const doc = document.documentElement;
   const inside = (r) => r.left >= 0 && r.top >= 0 && r.right <= innerWidth + 0.5 && r.bottom <= innerHeight + 0.5;
   const problems = [];
@@ -275,17 +274,174 @@ describe('looks', options, () => {
   }
 });
 
+// The Status view's buttons, its text and the text that marks a problem.
+function statusContrastChecks() {
+  const parse = (css) => css.match(/[\d.]+/g).slice(0, 4).map(Number);
+  const lum = ([r, g, b]) => {
+    const ch = (v) => { v /= 255; return v <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4; };
+    return 0.2126 * ch(r) + 0.7152 * ch(g) + 0.0722 * ch(b);
+  };
+  const ratio = (a, b) => {
+    const [x, y] = [lum(parse(a)), lum(parse(b))].sort((m, n) => n - m);
+    return (x + 0.05) / (y + 0.05);
+  };
+  const backdrop = (el) => {
+    for (let node = el; node; node = node.parentElement) {
+      const bg = getComputedStyle(node).backgroundColor;
+      const rgba = parse(bg);
+      if (rgba.length < 4 || rgba[3] > 0) return bg;
+    }
+    return 'rgb(255, 255, 255)';
+  };
+  const rows = [];
+  for (const id of ['copy-details', 'open-log-folder']) {
+    const el = document.getElementById(id);
+    const style = getComputedStyle(el);
+    for (const side of ['Top', 'Right', 'Bottom', 'Left']) {
+      rows.push({ id, side, ratio: Math.min(ratio(style[`border${side}Color`], backdrop(el.parentElement)),
+        ratio(style[`border${side}Color`], style.backgroundColor)) });
+    }
+  }
+  const back = document.getElementById('back');
+  rows.push({ id: 'back', side: 'fill', ratio: ratio(getComputedStyle(back).backgroundColor, backdrop(back.parentElement)) });
+  const texts = [...document.querySelectorAll('#status-sections > *, #status-note')].filter((el) => el.textContent)
+    .map((el) => ({ text: el.textContent.slice(0, 30), problem: el.classList.contains('problem'),
+      ratio: ratio(getComputedStyle(el).color, backdrop(el)) }));
+  return { rows, texts };
+}
+
+describe('the Status view\'s looks', options, () => {
+  for (const colorScheme of ['light', 'dark']) {
+    test(`${colorScheme}: button edges at least 3:1, every text and every problem 4.5:1`, async () => {
+      await withPage({ colorScheme }, async (s) => {
+        await s.deliver(STATUS);
+        await s.showStatus.click();
+        await s.deliver(statusAnswer());
+        await s.openLogFolder.click();
+        await s.deliver('open-log-folder:|The log\'s folder does not exist.');
+        const { rows, texts } = await s.page.evaluate(statusContrastChecks);
+        assert.equal(rows.length, 9);
+        assert.deepEqual(rows.filter((r) => !(r.ratio >= 3)), []);
+        assert.ok(texts.some((t) => t.problem) && texts.some((t) => !t.problem));
+        assert.deepEqual(texts.filter((t) => !(t.ratio >= 4.5)), []);
+        await s.page.screenshot({ path: path.join(screenshotDir, `status-view-${colorScheme}.png`) });
+      });
+    });
+  }
+});
+
 describe('screenshot', options, () => {
-  test('writes settings-page.png, the README\'s picture: the host window at 150%', async () => {
+  test('writes settings-page.png, the README\'s picture: the whole host window at 100%', async () => {
     mkdirSync(screenshotDir, { recursive: true });
     const file = path.join(screenshotDir, 'settings-page.png');
-    await withPage({ deviceScale: 1.5 }, async (s) => {
+    await withPage({}, async (s) => {
       await s.deliver(STATUS);
+      // All of the page is in the picture: nothing scrolled away above or below.
+      assert.deepEqual(await s.page.evaluate(() => ({ top: scrollY, scrolls: document.documentElement.scrollHeight > innerHeight })),
+        { top: 0, scrolls: false });
       const png = await s.page.screenshot({ path: file });
       // PNG signature, and the size of the host window.
       assert.equal(png.subarray(1, 4).toString('latin1'), 'PNG');
       assert.ok(Math.abs(png.readUInt32BE(16) - VIEWPORT.width) <= 1);
       assert.ok(Math.abs(png.readUInt32BE(20) - VIEWPORT.height) <= 1);
+    });
+  });
+
+  test('writes status-view.png, the README\'s picture of the Status view at 100%', async () => {
+    mkdirSync(screenshotDir, { recursive: true });
+    await withPage({}, async (s) => {
+      await s.deliver(STATUS);
+      await s.showStatus.click();
+      await s.deliver(statusAnswer({ onlyVersion10: true }));
+      const png = await s.page.screenshot({ path: path.join(screenshotDir, 'status-view.png') });
+      assert.ok(Math.abs(png.readUInt32BE(16) - VIEWPORT.width) <= 1);
+      assert.ok(Math.abs(png.readUInt32BE(20) - VIEWPORT.height) <= 1);
+    });
+  });
+});
+
+// A Status answer with long paths and every kind of line, the worst case for room.
+function statusAnswer({ onlyVersion10 = false } = {}) {
+  const home = 'C:\\Users\\Designer\\AppData\\Local\\Orvane';
+  const answer = {
+    renderer: { version: onlyVersion10 ? 10 : 9, for_all_users: onlyVersion10,
+      program: onlyVersion10 ? 'C:\\Program Files\\Orvane\\Vantrix 10\\bin\\Vantrix.exe' : `${home}\\Vantrix 9\\bin\\Vantrix.exe` },
+    live_link: onlyVersion10 ? null : { version: 9, for_all_users: false, folder: `${home}\\Vantrix 9\\bin`,
+      files: [{ path: `${home}\\Vantrix 9\\bin\\orvvantrixlive6_32.so`, exists: false },
+        { path: `${home}\\Vantrix 9\\bin\\orvvantrixlive6_64.so`, exists: false }] },
+    textures: { folder: longFolder, exists: false, is_folder: false, is_default: false,
+      default: { folder: 'D:/Assets/Tex/VStitcher', source: 'settings-file',
+        settings_file: `${home}\\Vantrix ${onlyVersion10 ? 10 : 9}\\resources\\VX9Settings.xml` } },
+    log: { path: `${home}\\Vantrix ${onlyVersion10 ? 10 : 9}\\resources\\sceneapi.log`, exists: true, size: 48213,
+      folder_exists: true },
+    renders: [
+      { garment: 'Summer Dress', started: '2025-03-14 10:42:07', outcome: 'failed', seconds: 21, reason: 'VANTRIX IMPORT FAILED' },
+      { garment: 'Coat', started: '2025-03-14 10:40:51', outcome: 'failed', seconds: 21, reason: 'VANTRIX IMPORT FAILED' },
+      { garment: 'Robe d\u2019\u00e9t\u00e9 \u590f', started: '2025-03-14 10:39:02', outcome: 'failed', seconds: 0,
+        reason: 'CREATE VANTRIX PROCESS FAILED' },
+    ],
+  };
+  return `status:|${JSON.stringify(answer)}`;
+}
+
+const STATUS_CONTROLS = ['copy-details', 'open-log-folder', 'back'];
+
+describe('the Status view at every scale', options, () => {
+  for (const [windowName, window] of WINDOWS) {
+    for (const [scaleName, deviceScale, zoom] of SCALES) {
+      test(`${windowName} ${window.width}x${window.height} at ${scaleName}`, async () => {
+        await withPage({ window, deviceScale, zoom }, async (s) => {
+          await s.deliver(STATUS);
+          await s.showStatus.click();
+          await s.deliver(statusAnswer());
+          await s.page.screenshot({ path: path.join(screenshotDir,
+            `status-view-${window.width}x${window.height}-${deviceScale * 100}${zoom === 1 ? '' : `-zoom${zoom * 100}`}.png`) });
+          // The details begin in view, with the focus on them.
+          assert.equal(await s.focusedId(), 'status-details');
+          assert.equal(await s.page.evaluate(() => document.getElementById('status-details').getBoundingClientRect().top >= 0), true);
+          assert.deepEqual(await s.page.evaluate(measureControls, STATUS_CONTROLS), []);
+          // Every line can be scrolled to, none wider than the window.
+          assert.deepEqual(await s.page.evaluate(() => [...document.querySelectorAll('#status-sections > *')]
+            .filter((el) => el.getBoundingClientRect().right > innerWidth + 0.5).map((el) => el.textContent)), []);
+          // Keyboard round trip over the buttons, each in view as it takes focus.
+          await s.statusDetails.focus();
+          const seen = [];
+          for (const [key, ids] of [['Tab', STATUS_CONTROLS], ['Shift+Tab', ['open-log-folder', 'copy-details']]]) {
+            for (const id of ids) {
+              await s.page.keyboard.press(key);
+              const focus = await s.page.evaluate(focusedInView);
+              seen.push(focus);
+              assert.equal(focus.id, id, `${key} to ${id}`);
+            }
+          }
+          assert.deepEqual(seen.filter((f) => !f.visible), [], 'focus out of view');
+          // A note after a button press stays in sight with the buttons.
+          await s.openLogFolder.click();
+          await s.deliver('open-log-folder:|The log\'s folder does not exist.');
+          assert.deepEqual(await s.page.evaluate(() => {
+            const note = document.getElementById('status-note');
+            note.scrollIntoView({ block: 'nearest' });
+            const r = note.getBoundingClientRect();
+            return r.width > 0 && r.right <= innerWidth + 0.5;
+          }), true);
+          assert.deepEqual(await s.page.evaluate(measureControls, STATUS_CONTROLS), []);
+        });
+      });
+    }
+  }
+
+  test('at 100% the view keeps the settings view\'s size and its buttons in the bottom row', async () => {
+    await withPage({}, async (s) => {
+      await s.deliver(STATUS);
+      const before = await s.cancel.boundingBox();
+      await s.showStatus.click();
+      await s.deliver(statusAnswer());
+      const back = await s.back.boundingBox();
+      const copy = await s.copyDetails.boundingBox();
+      assert.ok(Math.abs(back.y - before.y) < 1 && Math.abs(back.x + back.width - (before.x + before.width)) < 1,
+        'Back takes Cancel\'s place');
+      assert.ok(copy.x < 40 && Math.abs(copy.y - back.y) < 1, 'Copy details at the left of the same row');
+      assert.ok(await s.page.evaluate(() => document.documentElement.scrollWidth <= innerWidth));
     });
   });
 });
