@@ -260,6 +260,22 @@ TEST_F(InstallationLookup, ChoosesTheBestValidInstallation) {
         const std::wstring binFolder = found ? found->folder.value_or(L"") : L"";
         const std::wstring binName = info.GetBinName(c.minVersion, c.maxVersion).value_or(L"");
         const std::wstring resourceFolder = info.GetResourceFolder(c.minVersion, c.maxVersion).value_or(L"");
+        // One survey asks all three, in another order, and names the hive as well.
+        {
+            vx::InstallationSurvey survey;
+            const auto folderChosen = survey.BinFolder(c.minVersion, c.maxVersion);
+            const auto resourceChosen = survey.ResourceFolder(c.minVersion, c.maxVersion);
+            const auto nameChosen = survey.BinName(c.minVersion, c.maxVersion);
+            for (const auto* chosen : {&nameChosen, &folderChosen, &resourceChosen}) {
+                EXPECT_EQ(chosen->has_value(), c.expectedHive != nullptr);
+                if (!chosen->has_value() || !c.expectedHive) continue;
+                EXPECT_EQ((*chosen)->version, c.expectedVersion);
+                EXPECT_EQ((*chosen)->forAllUsers, c.expectedHive == LM);
+            }
+            EXPECT_EQ(nameChosen ? nameChosen->value.value_or(L"") : L"", binName);
+            EXPECT_EQ(folderChosen ? folderChosen->value.value_or(L"") : L"", binFolder);
+            EXPECT_EQ(resourceChosen ? resourceChosen->value.value_or(L"") : L"", resourceFolder);
+        }
         if (!c.expectedHive) {
             EXPECT_EQ(version, -77);
             EXPECT_EQ(binFolder, L"");
@@ -295,6 +311,12 @@ TEST_F(InstallationLookup, LeavesNoKeyOpen) {
     int version = 0;
     const auto before = vxtest::NextHandleValues();
     for (int i = 0; i < 20; ++i) {
+        {
+            vx::InstallationSurvey survey;
+            survey.BinName(5, 20);
+            survey.BinFolder(8, 9);
+            survey.ResourceFolder(11, 20);
+        }
         info.GetBinName(5, 20);
         if (const auto found = info.GetBinFolder(5, 20)) version = found->version;
         info.GetResourceFolder(8, 9);

@@ -1,6 +1,7 @@
 // The default textures folder, read from real renderer settings files.
 #include "settings/default_textures_dir.h"
 #include "base/text.h"
+#include "base/unique_handle.h"
 #include "base/xml_parse.h"
 #include "tests/support/support.h"
 
@@ -81,6 +82,57 @@ TEST(DefaultTexturesDir, FromTheRenderersSettingsFile) {
         vxtest::WriteFile(resources.Path() / L"VX9Settings.xml", c.xml);
         EXPECT_EQ(vx::DefaultTexturesDirIn(resources.Wide()), c.expected) << c.what;
     }
+}
+
+// Why there is no default, as the Status view says it: the file is missing, is
+// there but cannot be read as XML, or names no folder.
+TEST(DefaultTexturesDir, SaysWhereTheDefaultComesFromOrWhyThereIsNone) {
+    using Source = vx::DefaultTexturesSource;
+    enum class Put { File, Nothing, Folder, HeldOpen };
+    struct Case {
+        const char* what;
+        Put put;
+        std::string xml;
+        Source source;
+        std::string folder = "";
+    };
+    const Case cases[] = {
+        {"a folder", Put::File, InFolders(R"(<textures_default>D:\Tex</textures_default>)"), Source::SettingsFile,
+         "D:/Tex/VStitcher"},
+        {"no file", Put::Nothing, "", Source::NoSettingsFile},
+        {"a folder of that name", Put::Folder, "", Source::Unreadable},
+        {"a file another program holds without sharing", Put::HeldOpen,
+         InFolders(R"(<textures_default>D:\Tex</textures_default>)"), Source::Unreadable},
+        {"not XML", Put::File, "D:\\Assets\\Tex", Source::Unreadable},
+        {"empty", Put::File, "", Source::Unreadable},
+        {"cut short in the folder text", Put::File, "<Settings><folders><textures_default>D:\\Te", Source::Unreadable},
+        {"broken before any folder", Put::File, "<Settings><folders><", Source::Unreadable},
+        {"neither element", Put::File, InFolders("<other>D:\\T</other>"), Source::NoFolder},
+        {"no folders element", Put::File, "<Settings/>", Source::NoFolder},
+        {"an empty textures_default", Put::File, InFolders("<textures_default/>"), Source::NoFolder},
+        {"an element in place of the text", Put::File, InFolders("<textures_default><x/></textures_default>"),
+         Source::NoFolder},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        vxtest::TempDir resources{L"vxres-Jos\u00e9"};
+        const std::filesystem::path file = resources.Path() / L"VX9Settings.xml";
+        vx::UniqueFileHandle held;
+        if (c.put == Put::File || c.put == Put::HeldOpen) vxtest::WriteFile(file, c.xml);
+        if (c.put == Put::Folder) std::filesystem::create_directories(file);
+        if (c.put == Put::HeldOpen) {
+            held.reset(::CreateFileW(file.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+            ASSERT_TRUE(held);
+        }
+        const vx::DefaultTexturesOrigin origin = vx::ExplainDefaultTexturesDirIn(resources.Wide());
+        EXPECT_EQ(origin.source, c.source);
+        EXPECT_EQ(origin.folder, c.folder);
+        EXPECT_EQ(origin.settingsFile, vx::PathToUtf8(file));
+        EXPECT_EQ(vx::DefaultTexturesDirIn(resources.Wide()), c.folder);
+    }
+    const vx::DefaultTexturesOrigin none = vx::ExplainDefaultTexturesDirIn(L"");
+    EXPECT_EQ(none.source, Source::NoRenderer);
+    EXPECT_EQ(none.settingsFile, "");
 }
 
 TEST(DefaultTexturesDir, NestingAndSizeAreBoundedByTheCapAlone) {

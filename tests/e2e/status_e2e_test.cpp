@@ -1,0 +1,296 @@
+// The settings page's Status view from the plug-in's side: the real plug-in in
+// the host simulator, asked "status:|" on installations laid out as the
+// renderer's installer would, and after real renders.
+#include "base/utf8_scan.h"
+#include "tests/e2e/e2e_support.h"
+#include "tests/support/json_value.h"
+
+#include <optional>
+
+namespace {
+
+using namespace e2e;
+using vxtest::JsonValue;
+
+constexpr BwApiWindow kWindow = 7;  // the stand-in host's window id
+
+class StatusInHost : public PluginInHost {
+protected:
+    // Opens Settings and asks for the status as the page does: the answer, parsed.
+    JsonValue AskStatus() {
+        if (!host.WindowOpen(kWindow)) {
+            EXPECT_EQ(host.SelectMenu(1), 0);
+        }
+        const size_t from = host.JournalSize();
+        EXPECT_EQ(host.RaiseHtmlEvent(kWindow, 2, "status:|"), 0);
+        std::vector<std::string> sent;
+        for (const auto& call : host.JournalFrom(from)) {
+            EXPECT_NE(call.function, "BwApiWndMessageBox") << "a status request is no settings reply";
+            if (call.function == "BwApiWndHTMLMessageSend") sent.push_back(call.args.at(1));
+        }
+        EXPECT_EQ(sent.size(), 1u);
+        if (sent.size() != 1u) return {};
+        const std::string& text = sent[0];
+        EXPECT_EQ(text.rfind("status:|", 0), 0u) << text;
+        const std::string json = text.substr(std::min<size_t>(text.size(), 8));
+        EXPECT_EQ(vx::ValidUtf8(json, '?'), json) << "not UTF-8";
+        std::string error;
+        const std::optional<JsonValue> parsed = vxtest::ParseJson(json, &error);
+        EXPECT_TRUE(parsed) << error << " in " << json;
+        last = json;
+        return parsed.value_or(JsonValue{});
+    }
+    std::string last;  // the last answer's JSON, for messages
+};
+
+std::string Utf8(const fs::path& path) { return vx::PathToUtf8(path); }
+
+// An installation as the status must name it.
+struct Named {
+    int version;
+    bool forAllUsers;
+    vxtest::StandInInstallation files;
+};
+
+// What the answer must say of one layout.
+struct Expected {
+    std::optional<Named> renderer, liveLink;
+    bool library = true;  // the live link's 64-bit library exists
+    std::string defaultSource = "no-renderer";
+    std::optional<Named> defaultFrom;  // whose settings file and log
+};
+
+struct Layout {
+    const char* name;
+    // Lays out the installation and says what the status must give; may hold a
+    // file open until the plug-in has loaded.
+    std::function<Expected(const vxtest::TempDir&, std::optional<vx::UniqueFileHandle>&)> install;
+};
+
+void PrintTo(const Layout& layout, std::ostream* os) { *os << layout.name; }
+
+const std::string kSettingsXml = "<Settings><folders><textures_default>D:\\Tex</textures_default></folders></Settings>";
+
+vxtest::StandInOptions With(HKEY hive, int version, bool settings = true) {
+    vxtest::StandInOptions o;
+    o.hive = hive;
+    o.version = version;
+    if (settings) o.settingsXml = kSettingsXml;
+    return o;
+}
+
+class StatusOfAnInstallation : public StatusInHost, public ::testing::WithParamInterface<Layout> {};
+
+TEST_P(StatusOfAnInstallation, IsWhatTheNextRenderWouldUse) {
+    std::optional<vx::UniqueFileHandle> held;
+    const Expected want = GetParam().install(dir, held);
+    LoadPlugin();
+    held.reset();
+    const JsonValue status = AskStatus();
+    SCOPED_TRACE(last);
+    EXPECT_EQ(status.Keys(), (std::vector<std::string>{"live_link", "log", "renderer", "renders", "textures"}));
+
+    const JsonValue& renderer = status["renderer"];
+    if (!want.renderer) {
+        EXPECT_TRUE(renderer.IsNull());
+    } else {
+        EXPECT_EQ(renderer["version"].Number(), want.renderer->version);
+        EXPECT_EQ(renderer["for_all_users"].Bool(), want.renderer->forAllUsers);
+        EXPECT_EQ(renderer["program"].Text(), Utf8(want.renderer->files.binName));
+    }
+
+    const JsonValue& link = status["live_link"];
+    if (!want.liveLink) {
+        EXPECT_TRUE(link.IsNull());
+    } else {
+        const fs::path bin = want.liveLink->files.binFolder;
+        EXPECT_EQ(link["version"].Number(), want.liveLink->version);
+        EXPECT_EQ(link["for_all_users"].Bool(), want.liveLink->forAllUsers);
+        EXPECT_EQ(link["folder"].Text(), Utf8(bin));
+        // The files the loader tries, in its order; only the 64-bit one is laid out.
+        EXPECT_EQ(link["files"].Size(), 2u);
+        EXPECT_EQ(link["files"][0]["path"].Text(), Utf8(bin / L"orvvantrixlive6_32.so"));
+        EXPECT_EQ(link["files"][0]["exists"].Bool(), false);
+        EXPECT_EQ(link["files"][1]["path"].Text(), Utf8(bin / L"orvvantrixlive6_64.so"));
+        EXPECT_EQ(link["files"][1]["exists"].Bool(), want.library);
+    }
+
+    // The folder the fixture stored, which exists; the default as found at load.
+    const JsonValue& textures = status["textures"];
+    EXPECT_EQ(textures["folder"].Text(), Utf8(folder));
+    EXPECT_EQ(textures["exists"].Bool(), true);
+    EXPECT_EQ(textures["is_folder"].Bool(), true);
+    EXPECT_EQ(textures["is_default"].Bool(), false);
+    const JsonValue& origin = textures["default"];
+    EXPECT_EQ(origin["source"].Text(), want.defaultSource);
+    EXPECT_EQ(origin["folder"].Text(), want.defaultSource == "settings-file" ? "D:/Tex/VStitcher" : "");
+    if (want.defaultFrom)
+        EXPECT_EQ(origin["settings_file"].Text(), Utf8(want.defaultFrom->files.resourceFolder / L"VX9Settings.xml"));
+    else
+        EXPECT_TRUE(origin["settings_file"].IsNull());
+
+    const JsonValue& log = status["log"];
+    if (want.defaultFrom) {
+        EXPECT_EQ(log["path"].Text(), Utf8(want.defaultFrom->files.resourceFolder / L"sceneapi.log"));
+        EXPECT_EQ(log["folder_exists"].Bool(), true);
+    } else {
+        EXPECT_TRUE(log["path"].IsNull());
+        EXPECT_EQ(log["folder_exists"].Bool(), false);
+    }
+    EXPECT_EQ(status["renders"].Size(), 0u);
+    // Files only: the library was not loaded for this.
+    EXPECT_EQ(TraceCount("live-link"), 0u);
+}
+
+const HKEY CU = HKEY_CURRENT_USER;
+const HKEY LM = HKEY_LOCAL_MACHINE;
+
+INSTANTIATE_TEST_SUITE_P(
+    Status, StatusOfAnInstallation,
+    ::testing::Values(Layout{"None", [](const vxtest::TempDir&, auto&) { return Expected{}; }},
+                      Layout{"Version9ForThisUser",
+                             [](const vxtest::TempDir& at, auto&) {
+                                 const Named nine{9, false, vxtest::InstallStandInRenderer(at, With(CU, 9))};
+                                 return Expected{nine, nine, true, "settings-file", nine};
+                             }},
+                      Layout{"Version9ForAllUsers",
+                             [](const vxtest::TempDir& at, auto&) {
+                                 const Named nine{9, true, vxtest::InstallStandInRenderer(at, With(LM, 9))};
+                                 return Expected{nine, nine, true, "settings-file", nine};
+                             }},
+                      // Renders start, but no live link of 8 or 9 can confirm them.
+                      Layout{"OnlyVersion10",
+                             [](const vxtest::TempDir& at, auto&) {
+                                 const Named ten{10, false, vxtest::InstallStandInRenderer(at, With(CU, 10))};
+                                 return Expected{ten, std::nullopt, true, "settings-file", ten};
+                             }},
+                      // Version 10 is started, version 9's live link asked.
+                      Layout{"Versions9And10",
+                             [](const vxtest::TempDir& at, auto&) {
+                                 const Named nine{9, true, vxtest::InstallStandInRenderer(at, With(LM, 9))};
+                                 const Named ten{10, false, vxtest::InstallStandInRenderer(at, With(CU, 10))};
+                                 return Expected{ten, nine, true, "settings-file", ten};
+                             }},
+                      Layout{"Version9WithoutItsLiveLinkLibrary",
+                             [](const vxtest::TempDir& at, auto&) {
+                                 vxtest::StandInOptions o = With(CU, 9);
+                                 o.library = vxtest::StandInLibrary::None;
+                                 const Named nine{9, false, vxtest::InstallStandInRenderer(at, o)};
+                                 return Expected{nine, nine, false, "settings-file", nine};
+                             }},
+                      Layout{"SettingsFileMissing",
+                             [](const vxtest::TempDir& at, auto&) {
+                                 const Named nine{9, false, vxtest::InstallStandInRenderer(at, With(CU, 9, false))};
+                                 return Expected{nine, nine, true, "no-settings-file", nine};
+                             }},
+                      // Held open without sharing by another program while the plug-in loads.
+                      Layout{"SettingsFileUnreadable",
+                             [](const vxtest::TempDir& at, std::optional<vx::UniqueFileHandle>& held) {
+                                 const Named nine{9, false, vxtest::InstallStandInRenderer(at, With(CU, 9))};
+                                 held.emplace(::CreateFileW((nine.files.resourceFolder / L"VX9Settings.xml").c_str(),
+                                                            GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                                            FILE_ATTRIBUTE_NORMAL, nullptr));
+                                 EXPECT_TRUE(*held) << "the settings file could not be held";
+                                 return Expected{nine, nine, true, "unreadable", nine};
+                             }},
+                      Layout{"NonAsciiResourceFolder",
+                             [](const vxtest::TempDir& at, auto&) {
+                                 vxtest::StandInOptions o = With(CU, 9);
+                                 o.folder = L"Programme\\Jos\u00e9 \u7eb9\u7406\\Vantrix 9";
+                                 const Named nine{9, false, vxtest::InstallStandInRenderer(at, o)};
+                                 return Expected{nine, nine, true, "settings-file", nine};
+                             }}),
+    [](const ::testing::TestParamInfo<Layout>& info) { return std::string(info.param.name); });
+
+// The last renders, newest first: one still waiting, then arrived, then one that
+// failed with the reason its notice gave.
+TEST_F(StatusInHost, RecentRendersSayWhatTheJobsDid) {
+    vxtest::InstallStandInRenderer(dir);
+    standins.SetRenderer(L"delay:2500");
+    LoadPlugin();
+    ASSERT_EQ(Render("Summer Dress"), 0);
+    const auto rendered = Clock::now();
+
+    JsonValue status = AskStatus();
+    ASSERT_EQ(status["renders"].Size(), 1u) << last;
+    EXPECT_EQ(status["renders"][0]["garment"].Text(), "Summer Dress");
+    EXPECT_EQ(status["renders"][0]["outcome"].Text(), "waiting") << last;
+    const std::string started = status["renders"][0]["started"].Text().value_or("");
+    EXPECT_EQ(started.size(), 19u) << started;  // YYYY-MM-DD HH:MM:SS
+    // Asked again a while later, the seconds so far have grown.
+    host.RunUntil([] { return false; }, 1500ms);
+    status = AskStatus();
+    EXPECT_EQ(status["renders"][0]["outcome"].Text(), "waiting") << last;
+    EXPECT_GE(status["renders"][0]["seconds"].Number().value_or(-1), 1) << last;
+
+    ASSERT_TRUE(host.RunUntil([&] { return !Exists(FileOf("Summer Dress")); }, 10s));
+    const auto took = std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - rendered).count();
+    status = AskStatus();
+    ASSERT_EQ(status["renders"].Size(), 1u) << last;
+    EXPECT_EQ(status["renders"][0]["outcome"].Text(), "arrived") << last;
+    // Arrived at the poll after the delay: 2 or 3 seconds after the launch, not after the removal.
+    const double seconds = status["renders"][0]["seconds"].Number().value_or(-1);
+    EXPECT_GE(seconds, 2) << last;
+    EXPECT_LE(seconds, static_cast<double>(took)) << last;
+    EXPECT_TRUE(status["renders"][0]["reason"].IsNull()) << last;
+    EXPECT_TRUE(Notices().empty());
+
+    // The renderer goes away; the next render fails.
+    { vxtest::RegistryScope uninstalled; }
+    vxtest::SetRegValue(HKEY_CURRENT_USER, kSettingsKey, L"TexturesDir", folder.wstring());
+    ASSERT_EQ(Render("Coat"), 0);
+    ASSERT_TRUE(host.RunUntil([&] { return !Notices().empty(); }, 10s));
+    status = AskStatus();
+    ASSERT_EQ(status["renders"].Size(), 2u) << last;
+    const JsonValue& failed = status["renders"][0];
+    EXPECT_EQ(failed["garment"].Text(), "Coat");
+    EXPECT_EQ(failed["outcome"].Text(), "failed");
+    EXPECT_EQ(failed["reason"].Text(), "VANTRIX INSTALLATION NOT FOUND");
+    EXPECT_EQ(Notices(), std::vector<std::string>{"Import failed with error: " + failed["reason"].Text().value_or("")});
+    EXPECT_EQ(status["renders"][1]["garment"].Text(), "Summer Dress");
+    EXPECT_EQ(status["renders"][1]["outcome"].Text(), "arrived");
+    // The renderer is gone from the answer too.
+    EXPECT_TRUE(status["renderer"].IsNull()) << last;
+}
+
+// Only five are kept; what a garment's name holds reaches the page as JSON text.
+TEST_F(StatusInHost, KeepsTheLastFiveRendersWhateverTheirNames) {
+    // No renderer: each job ends at once, "not found".
+    LoadPlugin();
+    const std::vector<std::string> names = {
+        "One", "Two \"quoted\"", "Three\\back", "Four <b>bold</b>", "F\xC3\xBCnf \xE7\xBA\xB9", "Six\ttab"};
+    for (const std::string& name : names) {
+        const size_t notices = Notices().size();
+        ASSERT_EQ(Render(name), 0) << name;
+        ASSERT_TRUE(host.RunUntil([&] { return Notices().size() > notices; }, 10s)) << name;
+    }
+    const JsonValue status = AskStatus();
+    ASSERT_EQ(status["renders"].Size(), 5u) << last;
+    // Newest first; a tab is no file-name character, so the job waits for "Six_tab".
+    const std::vector<std::string> kept = {"Six_tab", "F\xC3\xBCnf \xE7\xBA\xB9", "Four _b_bold__b_", "Three_back",
+                                           "Two _quoted_"};
+    for (size_t i = 0; i < kept.size(); ++i) {
+        EXPECT_EQ(status["renders"][i]["garment"].Text(), kept[i]) << last;
+        EXPECT_EQ(status["renders"][i]["reason"].Text(), "VANTRIX INSTALLATION NOT FOUND");
+    }
+}
+
+// What the page asks for that the plug-in does not know is refused as the
+// settings reply it would otherwise be.
+TEST_F(StatusInHost, AnUnknownRequestIsRefusedLikeAnyMalformedReply) {
+    LoadPlugin();
+    ASSERT_EQ(host.SelectMenu(1), 0);
+    for (const char* text : {"status:|x", "Status:|", "status:||", " status:|", "open-log-folder:|now", "later:|"}) {
+        const size_t from = host.JournalSize();
+        EXPECT_EQ(host.RaiseHtmlEvent(kWindow, 2, text), 1) << text;
+        std::vector<std::string> calls;
+        for (const auto& call : host.JournalFrom(from)) calls.push_back(call.function + ":" + call.args.at(0));
+        EXPECT_EQ(calls,
+                  (std::vector<std::string>{"BwApiWndMessageBox:Textures directory must be an exisiting directory",
+                                            "BwApiWndHTMLMessageSend:7"}))
+            << text;
+        EXPECT_TRUE(host.WindowOpen(kWindow));
+    }
+}
+
+}  // namespace
