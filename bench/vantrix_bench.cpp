@@ -483,6 +483,70 @@ std::vector<Row> BenchLookup() {
     return rows;
 }
 
+// ---- 6: the settings page's status answer on the host's thread ----
+
+// The dense broken layout of 3a and 3b: in both hives the active path, the
+// version value and every version key from 5 to 20 name an installation whose
+// program is gone.
+void RegisterDenseBroken(const vxtest::TempDir& dir) {
+    const fs::path resources = dir.Path() / L"resources";
+    std::error_code ec;
+    fs::create_directories(resources, ec);
+    const std::wstring missing = (dir.Path() / L"bin" / L"Vantrix.exe").wstring();
+    for (HKEY hive : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+        for (int v = 5; v <= 20; ++v) vxtest::Register({hive, v, missing, L"", resources.wstring()});
+        vxtest::SetMakerValue(hive, L"VantrixActivePath", L"C:\\Program Files\\Orvane\\Vantrix 12\\");
+        vxtest::SetMakerValue(hive, L"VantrixVersion", L"Vantrix 15");
+    }
+}
+
+std::vector<Row> BenchStatus(const fs::path& bin) {
+    Progress("6: status answer");
+    std::vector<Row> rows;
+    struct Layout {
+        const char* id;
+        const char* what;
+        bool valid;
+    };
+    for (const Layout layout : {Layout{"6a", "a valid installation", true},
+                                Layout{"6b", "every key broken, as in 3a", false}}) {
+        ClearRegistry();
+        const Renderer renderer;
+        const vxtest::TempDir broken(L"vxbench-status");
+        if (layout.valid) {
+            // Version 9 with its live-link library, active, as its installer leaves it.
+            vxtest::Register({HKEY_CURRENT_USER, 9, renderer.exe.wstring(), (renderer.dir.Path() / L"bin").wstring(),
+                              renderer.resources.wstring()});
+            vxtest::WriteFile(renderer.dir.Path() / L"bin" / L"orvvantrixlive6_64.so", "MZ");
+            vxtest::SetMakerValue(HKEY_CURRENT_USER, L"VantrixActivePath", L"C:\\Program Files\\Orvane\\Vantrix 9\\");
+            vxtest::SetMakerValue(HKEY_CURRENT_USER, L"VantrixVersion", L"Vantrix 9");
+        } else {
+            RegisterDenseBroken(broken);
+        }
+        standin::HostSimulator host;
+        Require(host.Load((bin / L"VantrixPlugin.dll").wstring()) && host.Init() == 1,
+                "VantrixPlugin.dll did not load and initialise");
+        Require(host.SelectMenu(1) == 0, "the settings window did not open");
+        constexpr BwApiWindow kWindow = 7;  // the stand-in host's window id
+        std::optional<int32_t> result;
+        const std::string expected = layout.valid ? "status:|{\"renderer\":{\"version\":9" : "status:|{\"renderer\":null";
+        const auto sentLast = [&](const std::string& prefix, const char* what) {
+            const auto sent = host.Calls("BwApiWndHTMLMessageSend");
+            Require(result == 0 && !sent.empty() && sent.back().args.at(1).rfind(prefix, 0) == 0, what);
+        };
+        const Task status{[&] { result = host.RaiseHtmlEvent(kWindow, 2, "status:|"); },
+                          [&] { sentLast(expected, "the status answer was not sent as expected"); }};
+        // What the page already asks of the host's thread when it opens: the settings message.
+        const Task baseline{[&] { result = host.RaiseHtmlEvent(kWindow, 4, ""); },
+                            [&] { sentLast("false:", "the settings message was not sent"); }};
+        const Pair p = Alternate(10, 400, status, baseline);
+        rows.push_back({layout.id, std::string("the Status view's `status:|` answered on the host thread, ") + layout.what,
+                        p.figure, "", "the settings message (page-ready event)", p.baseline,
+                        Verdict(p.figure, 5000, "5 ms")});
+    }
+    return rows;
+}
+
 // ---- 4: has the model arrived? ----
 
 // A scene reply with `models` models in the active set, the one searched for last.
@@ -667,9 +731,11 @@ int Run() {
         const vxtest::RegistryScope registry;  // SOFTWARE\Orvane cleared now and at the end, in both hives
         for (auto part : {BenchInit(bin), BenchRender(bin), BenchLookup(), BenchArrival()})
             rows.insert(rows.end(), part.begin(), part.end());
+        const auto status = BenchStatus(bin);
         // Last: it closes the process's log.
         const auto log = BenchLog();
         rows.insert(rows.end(), log.begin(), log.end());
+        rows.insert(rows.end(), status.begin(), status.end());
     }
     const auto row = [&](const std::string& id) -> const Row& {
         return *std::find_if(rows.begin(), rows.end(), [&](const Row& r) { return r.id == id; });

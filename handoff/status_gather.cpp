@@ -46,14 +46,16 @@ StatusReport GatherStatus() {
     // One survey for all the questions: a key or file that more than one of
     // them looks at is looked at once.
     InstallationSurvey survey;
-
     const auto [exeLowest, exeHighest] = kExecutableVersions;
+    const auto [linkLowest, linkHighest] = kLiveLinkVersions;
+    const auto [logLowest, logHighest] = kLogFolderVersions;
+    survey.SearchAhead({{exeLowest, exeHighest}, {linkLowest, linkHighest}, {logLowest, logHighest}});
+
     if (const std::optional<ChosenInstallation> found = survey.BinName(exeLowest, exeHighest)) {
         report.renderer = Installed(*found);
         report.program = Utf8(found->value);
     }
 
-    const auto [linkLowest, linkHighest] = kLiveLinkVersions;
     if (const std::optional<ChosenInstallation> found = survey.BinFolder(linkLowest, linkHighest)) {
         report.liveLink = Installed(*found);
         report.liveLinkFolder = Utf8(found->value);

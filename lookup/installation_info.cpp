@@ -1,6 +1,7 @@
 #include "lookup/installation_info.h"
 
 #include "base/file_system.h"
+#include "base/guard.h"
 #include "base/path_append.h"
 #include "base/registry_root.h"
 #include "base/text.h"
@@ -14,6 +15,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <tuple>
 #include <vector>
 
 namespace vx {
@@ -57,13 +59,25 @@ bool CanOpenForReading(const std::wstring& path) {
 
 std::wstring VersionKeyPath(int version) { return MakerRegistryRoot + VersionKeyPrefix + FormatDecimal(version); }
 
-// What one search has learnt so far. Broken installations tend to repeat (the
-// same key named by the active path, the version value and the scan; many keys
-// naming one removed program), so each key and each file is examined once per
-// search; nothing outlives the search.
-struct SearchMemo {
-    std::set<std::pair<HKEY, std::wstring>> invalidKeys;
+// What a search has learnt of one hive's maker key, each fact read when first
+// needed, whichever range asks it.
+struct MakerFacts {
+    std::optional<bool> present;
+    std::optional<std::optional<std::wstring>> activePath, versionValue;
+    std::optional<std::optional<DWORD>> longestSubkey;  // nothing inside: the key reports no sizes
+    std::optional<DWORD> subkeys;
+    std::optional<std::vector<int>> versionKeys;  // of any version, newest first
+};
+
+// What one search has learnt of one hive so far. Broken installations tend to
+// repeat (the same key named by the active path, the version value and the
+// scan; many keys naming one removed program), so each key and each file is
+// examined once per search; nothing outlives the search. One hive's memo is
+// used by one thread at a time.
+struct HiveMemo {
+    std::set<std::wstring> invalidKeys;
     std::map<std::wstring, bool> openable, directories;
+    MakerFacts maker;
 
     bool Openable(const std::wstring& path) {
         const auto [at, fresh] = openable.try_emplace(path, false);
@@ -77,6 +91,11 @@ struct SearchMemo {
     }
 };
 
+struct SearchMemo {
+    HiveMemo user, machine;
+    HiveMemo& For(HKEY hive) { return hive == HKEY_LOCAL_MACHINE ? machine : user; }
+};
+
 // Every place on disk the installation names must be named in full: a relative
 // one would be found against whatever the host's current folder happens to be
 // (and a program then along PATH), so that folder would choose the renderer, its
@@ -85,8 +104,8 @@ bool IsAbsolutePath(const std::wstring& path) { return IsAbsoluteFolder(WideToUt
 
 // Opens the key when its executable can be opened and its resource folder is a
 // folder; the cheapest checks come first, and the first failure ends the test.
-UniqueHKey ValidateVersionKey(HKEY hive, const std::wstring& keyPath, SearchMemo& memo) {
-    if (memo.invalidKeys.count({hive, keyPath})) return {};
+UniqueHKey ValidateVersionKey(HKEY hive, const std::wstring& keyPath, HiveMemo& memo) {
+    if (memo.invalidKeys.count(keyPath)) return {};
     UniqueHKey key = OpenKey(hive, keyPath);
     if (!key) return key;
     const auto valid = [&] {
@@ -97,16 +116,16 @@ UniqueHKey ValidateVersionKey(HKEY hive, const std::wstring& keyPath, SearchMemo
     };
     if (!valid()) {
         key.reset();
-        memo.invalidKeys.emplace(hive, keyPath);
+        memo.invalidKeys.insert(keyPath);
     }
     return key;
 }
 
 // The major versions of the version keys present below the maker key, newest
-// first, as far as they lie in the range; a key counts only when its name is
-// exactly the one a version's key path spells (registry names ignore case).
-// `longest` is the longest subkey name the key reported, in UTF-16 units.
-std::vector<int> VersionKeysPresent(HKEY maker, DWORD longest, int minVersion, int maxVersion) {
+// first; a key counts only when its name is exactly the one a version's key
+// path spells (registry names ignore case). `longest` is the longest subkey
+// name the key reported, in UTF-16 units.
+std::vector<int> VersionKeysPresent(HKEY maker, DWORD longest) {
     std::vector<int> versions;
     std::wstring name(longest + 1, L'\0');
     for (DWORD i = 0;; ++i) {
@@ -125,20 +144,74 @@ std::vector<int> VersionKeysPresent(HKEY maker, DWORD longest, int minVersion, i
             continue;
         const std::wstring_view number = text.substr(VersionKeyPrefix.size());
         const int version = LeadingInteger(number);
-        if (FormatDecimal(version) == number && minVersion <= version && version <= maxVersion)
-            versions.push_back(version);
+        if (FormatDecimal(version) == number) versions.push_back(version);
     }
     std::sort(versions.begin(), versions.end(), std::greater<>());
     versions.erase(std::unique(versions.begin(), versions.end()), versions.end());
     return versions;
 }
 
+// A hive's maker key as one search sees it: opened only when a fact that the
+// memo does not hold yet is asked, and closed with this object.
+class MakerKey {
+public:
+    MakerKey(HKEY hive, MakerFacts& facts) : hive_(hive), facts_(facts) {}
+
+    bool Present() {
+        if (!facts_.present) facts_.present = Handle() != nullptr;
+        return *facts_.present;
+    }
+    const std::optional<std::wstring>& ActivePath() { return Text(facts_.activePath, L"VantrixActivePath"); }
+    const std::optional<std::wstring>& VersionValue() { return Text(facts_.versionValue, L"VantrixVersion"); }
+    // How many subkeys it has, and the longest name; nothing when it does not say.
+    std::optional<DWORD> Subkeys() {
+        if (!facts_.longestSubkey) {
+            DWORD subkeys = 0, longest = 0;
+            const bool told = Handle() && ::RegQueryInfoKeyW(Handle(), nullptr, nullptr, nullptr, &subkeys, &longest,
+                                                             nullptr, nullptr, nullptr, nullptr, nullptr,
+                                                             nullptr) == ERROR_SUCCESS;
+            facts_.longestSubkey = told ? std::optional<DWORD>(longest) : std::nullopt;
+            facts_.subkeys = subkeys;
+        }
+        if (!*facts_.longestSubkey) return std::nullopt;
+        return facts_.subkeys;
+    }
+    // The version keys present in the range, newest first; after Subkeys().
+    std::vector<int> VersionKeys(int minVersion, int maxVersion) {
+        if (!facts_.versionKeys)
+            facts_.versionKeys = Handle() ? VersionKeysPresent(Handle(), facts_.longestSubkey->value_or(0))
+                                          : std::vector<int>();
+        std::vector<int> inRange;
+        for (const int v : *facts_.versionKeys)
+            if (minVersion <= v && v <= maxVersion) inRange.push_back(v);
+        return inRange;
+    }
+
+private:
+    HKEY Handle() {
+        if (!opened_) {
+            key_ = OpenKey(hive_, MakerRegistryRoot);
+            opened_ = true;
+        }
+        return key_.get();
+    }
+    const std::optional<std::wstring>& Text(std::optional<std::optional<std::wstring>>& fact, const wchar_t* name) {
+        if (!fact) fact = Handle() ? ReadText(Handle(), name, kValidateCapacity) : std::nullopt;
+        return *fact;
+    }
+
+    HKEY hive_;
+    MakerFacts& facts_;
+    UniqueHKey key_;
+    bool opened_ = false;
+};
+
 // The active installation, else the one the version value names, as long as
 // it lies in the range; only then the newest valid one in the range. Each
 // source is consulted only when the ones before it gave nothing acceptable.
-std::optional<Candidate> FindInHive(HKEY hive, int minVersion, int maxVersion, SearchMemo& memo) {
-    const UniqueHKey maker = OpenKey(hive, MakerRegistryRoot);
-    if (!maker) return std::nullopt;  // no maker key: no active path, no version value, nothing to scan
+std::optional<Candidate> FindInHive(HKEY hive, int minVersion, int maxVersion, HiveMemo& memo) {
+    MakerKey maker(hive, memo.maker);
+    if (!maker.Present()) return std::nullopt;  // no maker key: no active path, no version value, nothing to scan
     const auto inRange = [&](int v) { return minVersion <= v && v <= maxVersion; };
     // The candidate of that version whose key lies at that path, if the key validates.
     const auto validated = [&](int version, const std::wstring& keyPath) -> std::optional<Candidate> {
@@ -146,12 +219,12 @@ std::optional<Candidate> FindInHive(HKEY hive, int minVersion, int maxVersion, S
         return std::nullopt;
     };
 
-    if (const std::optional<std::wstring> text = ReadText(maker.get(), L"VantrixActivePath", kValidateCapacity)) {
+    if (const std::optional<std::wstring>& text = maker.ActivePath()) {
         const int version = VersionFromActivePath(*text);
         if (inRange(version))
             if (auto found = validated(version, VersionKeyPath(version))) return found;
     }
-    if (const std::optional<std::wstring> text = ReadText(maker.get(), L"VantrixVersion", kValidateCapacity)) {
+    if (const std::optional<std::wstring>& text = maker.VersionValue()) {
         const std::wstring_view name(*text);
         const size_t space = name.find(L' ');
         const int version = LeadingInteger(space == std::wstring_view::npos ? name : name.substr(space + 1));
@@ -163,15 +236,13 @@ std::optional<Candidate> FindInHive(HKEY hive, int minVersion, int maxVersion, S
     // the range costs one per version. Whichever is fewer; a narrow range is not
     // worth the question.
     constexpr long long kNarrowRange = 8;
-    DWORD subkeys = 0, longest = 0;
     const long long width = static_cast<long long>(maxVersion) - minVersion + 1;
-    if (width > kNarrowRange &&
-        ::RegQueryInfoKeyW(maker.get(), nullptr, nullptr, nullptr, &subkeys, &longest, nullptr, nullptr, nullptr,
-                           nullptr, nullptr, nullptr) == ERROR_SUCCESS &&
-        static_cast<long long>(subkeys) < width) {
-        for (const int version : VersionKeysPresent(maker.get(), longest, minVersion, maxVersion))
-            if (auto found = validated(version, VersionKeyPath(version))) return found;
-        return std::nullopt;
+    if (width > kNarrowRange) {
+        if (const std::optional<DWORD> subkeys = maker.Subkeys(); subkeys && static_cast<long long>(*subkeys) < width) {
+            for (const int version : maker.VersionKeys(minVersion, maxVersion))
+                if (auto found = validated(version, VersionKeyPath(version))) return found;
+            return std::nullopt;
+        }
     }
     // Counting down in 64 bits keeps minVersion == INT_MIN from looping forever.
     for (long long v = maxVersion; v >= minVersion; --v)
@@ -179,15 +250,21 @@ std::optional<Candidate> FindInHive(HKEY hive, int minVersion, int maxVersion, S
     return std::nullopt;
 }
 
-// The higher version wins across hives; on a tie the current user's.
-std::optional<Candidate> FindInstallationKey(int minVersion, int maxVersion, SearchMemo& memo) {
+// The higher version wins across hives; on a tie the current user's. `inHive`
+// gives a hive's choice (FindInHive, or what was found ahead).
+template <typename InHive>
+std::optional<Candidate> ChooseAcrossHives(InHive&& inHive) {
     Candidate best;
     for (HKEY hive : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
-        std::optional<Candidate> found = FindInHive(hive, minVersion, maxVersion, memo);
+        std::optional<Candidate> found = inHive(hive);
         if (found && found->version > best.version) best = std::move(*found);
     }
     if (!best.key) return std::nullopt;
     return best;
+}
+
+std::optional<Candidate> FindInstallationKey(int minVersion, int maxVersion, SearchMemo& memo) {
+    return ChooseAcrossHives([&](HKEY hive) { return FindInHive(hive, minVersion, maxVersion, memo.For(hive)); });
 }
 
 // The value of the chosen installation; an empty or relative value names nothing
@@ -227,13 +304,66 @@ std::optional<std::wstring> InstallationInfo::GetResourceFolder(int minVersion, 
     return ReadFromInstallation(L"ResourceFolder", minVersion, maxVersion);
 }
 
-struct InstallationSurvey::Memo : SearchMemo {};
+// The survey's memo, and each hive's choice for the ranges searched ahead.
+struct InstallationSurvey::Memo : SearchMemo {
+    std::map<std::tuple<HKEY, int, int>, std::optional<Candidate>> ahead;
+
+    void SearchHive(HKEY hive, const std::vector<VersionRange>& ranges) {
+        for (const VersionRange& r : ranges)
+            ahead[{hive, r.minVersion, r.maxVersion}] = FindInHive(hive, r.minVersion, r.maxVersion, For(hive));
+    }
+};
 
 InstallationSurvey::InstallationSurvey() : memo_(std::make_unique<Memo>()) {}
 InstallationSurvey::~InstallationSurvey() = default;
 
+namespace {
+
+struct HiveSearch {
+    InstallationSurvey::Memo* memo;
+    const std::vector<InstallationSurvey::VersionRange>* ranges;
+    // Its own results: the other hive's search writes the survey's map meanwhile.
+    std::map<std::tuple<HKEY, int, int>, std::optional<Candidate>> found;
+};
+
+DWORD WINAPI SearchMachineHive(void* parameter) {
+    auto* search = static_cast<HiveSearch*>(parameter);
+    try {
+        for (const auto& r : *search->ranges)
+            search->found[{HKEY_LOCAL_MACHINE, r.minVersion, r.maxVersion}] =
+                FindInHive(HKEY_LOCAL_MACHINE, r.minVersion, r.maxVersion, search->memo->machine);
+    } catch (...) {
+        search->found.clear();  // searched again when asked
+    }
+    return 0;
+}
+
+}  // namespace
+
+void InstallationSurvey::SearchAhead(const std::vector<VersionRange>& ranges) {
+    // Each hive has a memo of its own, so the two searches share nothing.
+    HiveSearch machine{memo_.get(), &ranges, {}};
+    {
+        const UniqueHandleKernel thread(::CreateThread(nullptr, 0, &SearchMachineHive, &machine, 0, nullptr));
+        // Whatever happens here, the thread is done with `machine` before it goes.
+        const ScopeExit joined([&thread]() noexcept {
+            if (thread) ::WaitForSingleObject(thread.get(), INFINITE);
+        });
+        memo_->SearchHive(HKEY_CURRENT_USER, ranges);
+        if (!thread) SearchMachineHive(&machine);
+    }
+    for (auto& [at, candidate] : machine.found) memo_->ahead[at] = std::move(candidate);
+}
+
 std::optional<ChosenInstallation> InstallationSurvey::Find(const wchar_t* valueName, int minVersion, int maxVersion) {
-    const std::optional<Candidate> found = FindInstallationKey(minVersion, maxVersion, *memo_);
+    const std::optional<Candidate> found = ChooseAcrossHives([&](HKEY hive) {
+        // What was found ahead serves one question; the same range asked again is searched again.
+        const auto ahead = memo_->ahead.find({hive, minVersion, maxVersion});
+        if (ahead == memo_->ahead.end()) return FindInHive(hive, minVersion, maxVersion, memo_->For(hive));
+        std::optional<Candidate> candidate = std::move(ahead->second);
+        memo_->ahead.erase(ahead);
+        return candidate;
+    });
     if (!found) return std::nullopt;
     return ChosenInstallation{found->version, found->hive == HKEY_LOCAL_MACHINE, ReadResult(*found, valueName)};
 }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vx {
 
@@ -55,10 +56,21 @@ public:
     std::optional<ChosenInstallation> BinFolder(int minVersion, int maxVersion);
     std::optional<ChosenInstallation> ResourceFolder(int minVersion, int maxVersion);
 
+    struct VersionRange {
+        int minVersion, maxVersion;
+    };
+    // Searches both hives for the ranges about to be asked, the machine's hive
+    // on a short-lived thread of its own while this thread searches the
+    // user's, so that the questions that follow wait for the slower hive
+    // rather than for both. The next question about each range takes what was
+    // found. Without a thread, the hives are searched one after the other.
+    void SearchAhead(const std::vector<VersionRange>& ranges);
+
+    struct Memo;
+
 private:
     std::optional<ChosenInstallation> Find(const wchar_t* valueName, int minVersion, int maxVersion);
 
-    struct Memo;
     std::unique_ptr<Memo> memo_;
 };
 
