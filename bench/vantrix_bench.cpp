@@ -368,7 +368,8 @@ std::vector<Row> BenchRender(const fs::path& bin) {
     ::Sleep(50);
     idle = ThreadCount();
 
-    const std::string request = vx::BuildExportRequest(vx::PathToUtf8(exported), "false");
+    // The request of the shipped module's generation.
+    const std::string request = vx::BuildExportRequest(vx::HostGeneration::V2019_1, vx::PathToUtf8(exported), "false");
     const Task exportOnly{[&] { result = BwApiRenderExport3DObject(standin::kGarment, request.c_str()); },
                           [&] {
                               Require(result == 0, "the stand-in's export failed");

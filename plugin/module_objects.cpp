@@ -3,7 +3,6 @@
 namespace vx {
 
 // Constructed in this order at load and destroyed in reverse at unload.
-VStitcherMenu TheMenu;
 VStitcherImportErrorHandler TheImportErrorHandler;
 std::string CurrentGarmentName;
 VStitcherSettings TheSettingsWindow;
