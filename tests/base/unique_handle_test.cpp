@@ -93,12 +93,15 @@ TEST(UniqueProcessInformation, ClosesBothHandlesOnceAndKeepsTheIds) {
         EXPECT_EQ(info->hThread, nullptr);
     }
     EXPECT_TRUE(IsOpen(process) && IsOpen(thread)) << "the moved-from owner closed them";
-    EXPECT_EQ(moved->dwProcessId, 41u);
-    EXPECT_EQ(moved->dwThreadId, 42u);
-    moved.put();  // closes what was held for the call that fills the record
+    vx::UniqueProcessInformation last(std::move(moved));
+    EXPECT_EQ(moved->hProcess, nullptr);
+    EXPECT_EQ(moved->hThread, nullptr);
+    EXPECT_EQ(last->dwProcessId, 41u);
+    EXPECT_EQ(last->dwThreadId, 42u);
+    last.put();  // closes what was held for the call that fills the record
     EXPECT_FALSE(IsOpen(process));
     EXPECT_FALSE(IsOpen(thread));
-    EXPECT_EQ(moved->dwProcessId, 0u);
+    EXPECT_EQ(last->dwProcessId, 0u);
 }
 
 // An object that counts its references.
