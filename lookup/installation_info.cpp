@@ -2,6 +2,7 @@
 
 #include "base/file_system.h"
 #include "base/path_append.h"
+#include "base/registry.h"
 #include "base/registry_root.h"
 #include "base/text.h"
 #include "base/unique_handle.h"
@@ -20,32 +21,18 @@ namespace vx {
 
 namespace {
 
-constexpr DWORD kValidateCapacity = 2048;  // bytes, terminator included
-constexpr DWORD kResultCapacity = 520;     // MAX_PATH UTF-16 units
+// Values are read as UTF-16 text up to the first NUL, whatever type the
+// registry reports, unexpanded; a value that does not fit is unreadable.
+// Deciding whether a key is valid reads up to 2048 bytes; the chosen key's
+// final values, up to MAX_PATH UTF-16 units: 520 bytes. Both include the terminator.
+constexpr StringRead kValidateRead{RegistryTypes::Any, 2048};
+constexpr StringRead kResultRead{RegistryTypes::Any, MAX_PATH * sizeof(wchar_t)};
 
 // An open version key and the major version it stands for.
 struct Candidate {
     UniqueHKey key;
     int version = 0;
 };
-
-UniqueHKey OpenKey(HKEY hive, const std::wstring& path) {
-    UniqueHKey key;
-    if (::RegOpenKeyExW(hive, path.c_str(), 0, KEY_READ, key.put()) != ERROR_SUCCESS) key.release();
-    return key;
-}
-
-// The value as UTF-16 text up to its first NUL, whatever type the registry
-// reports, unexpanded. A value larger than `capacity` bytes is unreadable.
-std::optional<std::wstring> ReadText(HKEY key, const wchar_t* name, DWORD capacity) {
-    std::wstring buffer(capacity / sizeof(wchar_t), L'\0');
-    DWORD bytes = capacity;
-    if (::RegQueryValueExW(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer.data()), &bytes) !=
-        ERROR_SUCCESS)
-        return std::nullopt;
-    buffer.resize(bytes / sizeof(wchar_t));
-    return std::wstring(buffer.c_str());
-}
 
 bool CanOpenForReading(const std::wstring& path) {
     const UniqueFileHandle file(::CreateFileW(path.c_str(), GENERIC_READ,
@@ -86,12 +73,13 @@ bool IsAbsolutePath(const std::wstring& path) { return IsAbsoluteFolder(WideToUt
 // folder; the cheapest checks come first, and the first failure ends the test.
 UniqueHKey ValidateVersionKey(HKEY hive, const std::wstring& keyPath, SearchMemo& memo) {
     if (memo.invalidKeys.count({hive, keyPath})) return {};
-    UniqueHKey key = OpenKey(hive, keyPath);
+    UniqueHKey key = OpenKey(hive, keyPath.c_str(), KEY_READ);
     if (!key) return key;
     const auto valid = [&] {
-        const std::optional<std::wstring> binName = ReadText(key.get(), L"BinName", kValidateCapacity);
+        const std::optional<std::wstring> binName = TryReadString(key.get(), nullptr, L"BinName", kValidateRead);
         if (!binName || !IsAbsolutePath(*binName) || !memo.Openable(*binName)) return false;
-        const std::optional<std::wstring> resourceFolder = ReadText(key.get(), L"ResourceFolder", kValidateCapacity);
+        const std::optional<std::wstring> resourceFolder =
+            TryReadString(key.get(), nullptr, L"ResourceFolder", kValidateRead);
         return resourceFolder && IsAbsolutePath(*resourceFolder) && memo.Directory(*resourceFolder);
     };
     if (!valid()) {
@@ -136,7 +124,7 @@ std::vector<int> VersionKeysPresent(HKEY maker, DWORD longest, int minVersion, i
 // it lies in the range; only then the newest valid one in the range. Each
 // source is consulted only when the ones before it gave nothing acceptable.
 std::optional<Candidate> FindInHive(HKEY hive, int minVersion, int maxVersion, SearchMemo& memo) {
-    const UniqueHKey maker = OpenKey(hive, MakerRegistryRoot);
+    const UniqueHKey maker = OpenKey(hive, MakerRegistryRoot.c_str(), KEY_READ);
     if (!maker) return std::nullopt;  // no maker key: no active path, no version value, nothing to scan
     const auto inRange = [&](int v) { return minVersion <= v && v <= maxVersion; };
     // The candidate of that version whose key lies at that path, if the key validates.
@@ -145,12 +133,14 @@ std::optional<Candidate> FindInHive(HKEY hive, int minVersion, int maxVersion, S
         return std::nullopt;
     };
 
-    if (const std::optional<std::wstring> text = ReadText(maker.get(), L"VantrixActivePath", kValidateCapacity)) {
+    if (const std::optional<std::wstring> text =
+            TryReadString(maker.get(), nullptr, L"VantrixActivePath", kValidateRead)) {
         const int version = VersionFromActivePath(*text);
         if (inRange(version))
             if (auto found = validated(version, VersionKeyPath(version))) return found;
     }
-    if (const std::optional<std::wstring> text = ReadText(maker.get(), L"VantrixVersion", kValidateCapacity)) {
+    if (const std::optional<std::wstring> text =
+            TryReadString(maker.get(), nullptr, L"VantrixVersion", kValidateRead)) {
         const std::wstring_view name(*text);
         const size_t space = name.find(L' ');
         const int version = LeadingInteger(space == std::wstring_view::npos ? name : name.substr(space + 1));
@@ -193,7 +183,7 @@ std::optional<Candidate> FindInstallationKey(int minVersion, int maxVersion) {
 // The value of the chosen installation; an empty or relative value names nothing
 // either (each value asked for here is a place on disk).
 std::optional<std::wstring> ReadResult(const Candidate& found, const wchar_t* valueName) {
-    std::optional<std::wstring> text = ReadText(found.key.get(), valueName, kResultCapacity);
+    std::optional<std::wstring> text = TryReadString(found.key.get(), nullptr, valueName, kResultRead);
     if (text && !IsAbsolutePath(*text)) return std::nullopt;
     return text;
 }

@@ -2,21 +2,14 @@
 
 #include "base/path_append.h"
 #include "base/renderer_versions.h"
+#include "base/unique_handle.h"
 #include "base/xml_parse.h"
 #include "lookup/installation_info.h"
 #include "settings/textures_default.h"
 
 #include <cstdio>
-#include <memory>
 
 namespace vx {
-namespace {
-
-struct FileCloser {
-    void operator()(FILE* f) const noexcept { std::fclose(f); }
-};
-
-}  // namespace
 
 std::string DefaultTexturesDirIn(const std::wstring& resourceFolder) {
     // An empty folder would make the bare file name resolve against whatever
@@ -25,7 +18,7 @@ std::string DefaultTexturesDirIn(const std::wstring& resourceFolder) {
     const std::wstring path =
         AppendPathComponent(resourceFolder, L"VX") + std::to_wstring(kRendererVersion) + L"Settings.xml";
     // Opened by its wide name, so that any folder name reads.
-    const std::unique_ptr<FILE, FileCloser> file(::_wfopen(path.c_str(), L"rb"));
+    const UniqueFile file(::_wfopen(path.c_str(), L"rb"));
     if (!file) return {};
     // Read up to one byte past the cap: enough to know the file is too long to parse.
     std::string xml;
