@@ -368,7 +368,8 @@ std::vector<Row> BenchRender(const fs::path& bin) {
     ::Sleep(50);
     idle = ThreadCount();
 
-    const std::string request = vx::BuildExportRequest(vx::PathToUtf8(exported), "false");
+    // The request of the shipped module's generation.
+    const std::string request = vx::BuildExportRequest(vx::HostGeneration::V2019_1, vx::PathToUtf8(exported), "false");
     const Task exportOnly{[&] { result = BwApiRenderExport3DObject(standin::kGarment, request.c_str()); },
                           [&] {
                               Require(result == 0, "the stand-in's export failed");
@@ -678,10 +679,6 @@ std::vector<Row> BenchArrival() {
 
 // ---- 5: one log line ----
 
-struct FileCloser {
-    void operator()(FILE* f) const noexcept { std::fclose(f); }
-};
-
 std::vector<Row> BenchLog() {
     Progress("5: log line");
     ClearRegistry();
@@ -689,12 +686,12 @@ std::vector<Row> BenchLog() {
     renderer.Register(HKEY_CURRENT_USER, 9);
     const fs::path logPath = renderer.resources / L"sceneapi.log";
     const fs::path directPath = renderer.dir.Path() / L"direct.log";
-    const std::unique_ptr<FILE, FileCloser> direct(::_wfopen(directPath.c_str(), vx::LogOpenMode(0)));
-    Require(direct != nullptr, "cannot open a file for the baseline");
+    const vx::UniqueFile direct(::_wfopen(directPath.c_str(), vx::LogOpenMode(0)));
+    Require(static_cast<bool>(direct), "cannot open a file for the baseline");
     // The process's log stays open for the life of the process. Nothing logs
     // after this, so the bench closes it itself, or its folder could not go.
-    const std::unique_ptr<FILE, FileCloser> log(vx::Output2FILE::File());
-    Require(log != nullptr, "sceneapi.log did not open");
+    const vx::UniqueFile log(vx::Output2FILE::File());
+    Require(static_cast<bool>(log), "sceneapi.log did not open");
 
     const int poll = 7;
     const auto logLine = [&] { FILE_LOG(vx::logDEBUG4) << "model " << kModel << " poll " << poll; };

@@ -1,18 +1,17 @@
 #include "export/export_request.h"
 
 #include "base/json_text.h"
-#include "base/target_generation.h"
 
 namespace vx {
 
 // The include-avatar text is escaped too, although unquoted: a quote in it can
 // then break the document but never add keys to it.
-std::string BuildExportRequestFor(std::string_view generation, std::string_view path, std::string_view includeAvatar) {
+std::string BuildExportRequest(HostGeneration generation, std::string_view path, std::string_view includeAvatar) {
     // No white space. The render command hands a path with "/" separators, so
     // a usual path needs no escapes and every JSON reader reads the same text.
     std::string doc = R"({"include_avatar":)";
     AppendJsonEscaped(doc, includeAvatar);
-    if (generation == "8_0") {
+    if (generation == HostGeneration::V8_0) {
         doc += R"(,"layout":{"layout_uv":{"piece":"per_piece_square","export_inside":true}},"path":")";
         AppendJsonEscaped(doc, path);
         doc += R"("})";
@@ -23,10 +22,6 @@ std::string BuildExportRequestFor(std::string_view generation, std::string_view 
         doc += R"(","version":"FBX201800","type":"binary"})";
     }
     return doc;
-}
-
-std::string BuildExportRequest(std::string path, std::string includeAvatar) {
-    return BuildExportRequestFor(TargetGeneration, path, includeAvatar);
 }
 
 }  // namespace vx

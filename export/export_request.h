@@ -4,14 +4,14 @@
 // Pure logic: no Windows here.
 #pragma once
 
+#include "hostapi/host_generation.h"
+
 #include <string>
 #include <string_view>
 
 namespace vx {
 
-// The variant chosen by the build's host generation.
-std::string BuildExportRequest(std::string path, std::string includeAvatar);
-// "8_0" selects that generation's variant; anything else the "2019_1" one.
-std::string BuildExportRequestFor(std::string_view generation, std::string_view path, std::string_view includeAvatar);
+// The request in the variant `generation` reads.
+std::string BuildExportRequest(HostGeneration generation, std::string_view path, std::string_view includeAvatar);
 
 }  // namespace vx

@@ -45,7 +45,8 @@ void ShowNotice(const std::string& text) {
 
 }  // namespace
 
-int32_t RunRenderCommand(std::string& currentGarmentName, BwApiGarment garment, const ImportHandOff& handOff) {
+int32_t RunRenderCommand(std::string& currentGarmentName, BwApiGarment garment, HostGeneration generation,
+                         const ImportHandOff& handOff) {
     {
         HostString name;
         BwApiGarmentNameGet(garment, name.Handle());
@@ -79,7 +80,7 @@ int32_t RunRenderCommand(std::string& currentGarmentName, BwApiGarment garment, 
     }
     // Until a worker has taken the file, the claim is the command's to release.
     ScopeExit claim([&filePath]() noexcept { ReleaseExportFile(filePath); });
-    const std::string request = BuildExportRequest(filePath, settings.GetIncludeAvatar());
+    const std::string request = BuildExportRequest(generation, filePath, settings.GetIncludeAvatar());
 
     const int32_t result = BwApiRenderExport3DObject(garment, request.c_str());
     if (result != 0) {

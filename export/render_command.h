@@ -2,6 +2,7 @@
 #pragma once
 
 #include "hostapi/BWPluginAPI.h"
+#include "hostapi/host_generation.h"
 
 #include <cstdint>
 #include <string>
@@ -22,6 +23,8 @@ struct ImportHandOff {
 // absolute folder to export into; 2 when no worker could take the file; 3 when a
 // running job still owns the file (nothing exported); else the host's export error.
 // The worker that takes the file releases its claim (ReleaseExportFile) when done.
-int32_t RunRenderCommand(std::string& currentGarmentName, BwApiGarment garment, const ImportHandOff& handOff);
+// The export request is the one `generation`, the host's, reads.
+int32_t RunRenderCommand(std::string& currentGarmentName, BwApiGarment garment, HostGeneration generation,
+                         const ImportHandOff& handOff);
 
 }  // namespace vx

@@ -43,14 +43,12 @@ bool InRange(float v, float lowest, float highest) { return lowest <= v && v <= 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const float version = vx::HostVersionFromAbout(text);
-    const bool accepts8 = vx::GenerationAccepts("8_0", version);
-    const bool accepts2019 = vx::GenerationAccepts("2019_1", version);
+    const bool accepts8 = vx::GenerationAccepts(vx::HostGeneration::V8_0, version);
+    const bool accepts2019 = vx::GenerationAccepts(vx::HostGeneration::V2019_1, version);
 
     VX_FUZZ_CHECK(accepts8 == InRange(version, FLT_MIN, 8.0f));
     VX_FUZZ_CHECK(accepts2019 == InRange(version, 9.1f, FLT_MAX));
     VX_FUZZ_CHECK(!(accepts8 && accepts2019));
-    // Any other generation text counts as "2019_1".
-    VX_FUZZ_CHECK(vx::GenerationAccepts(text, version) == (text == "8_0" ? accepts8 : accepts2019));
 
     const Reading runtime = ReadAsRuntime(text);
     if (runtime.kind == Kind::Number) VX_FUZZ_CHECK(version == runtime.value);

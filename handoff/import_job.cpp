@@ -188,7 +188,7 @@ std::optional<uint32_t> LaunchRenderer(const ImportJob& job, const std::wstring&
                           CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT, nullptr, nullptr, &startup, process.put()))
         return std::nullopt;
     // Nothing here waits for the renderer: both handles close on the way out.
-    return process.processId();
+    return process->dwProcessId;
 }
 
 bool IsModelLoaded(const ImportJob& job, uint32_t pid, const ImportClock& clock, int64_t deadlineMs) {

@@ -1,5 +1,6 @@
 #include "livelink/vantrixlive_loader.h"
 
+#include "base/get_proc.h"
 #include "base/path_append.h"
 #include "base/text.h"
 #include "livelink/live_link_tables.h"
@@ -77,8 +78,7 @@ bool vantrix_live_loader::load(int low, int high) {
         FILE_LOG(logWARNING) << "NO shared handle";
         return false;
     }
-    if (auto init = reinterpret_cast<LiveLinkInitializeFn>(
-            reinterpret_cast<void*>(::GetProcAddress(library.get(), "vantrix_live_initialize")))) {
+    if (auto init = GetProc<LiveLinkInitializeFn>(library.get(), "vantrix_live_initialize")) {
         // Its exception ends here, while the library is still loaded: the object
         // and the code that destroys it are the library's, and a failed load
         // unloads it before any caller's handler would finish with them.

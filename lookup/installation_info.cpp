@@ -3,6 +3,7 @@
 #include "base/file_system.h"
 #include "base/guard.h"
 #include "base/path_append.h"
+#include "base/registry.h"
 #include "base/registry_root.h"
 #include "base/text.h"
 #include "base/unique_handle.h"
@@ -22,8 +23,12 @@ namespace vx {
 
 namespace {
 
-constexpr DWORD kValidateCapacity = 2048;  // bytes, terminator included
-constexpr DWORD kResultCapacity = 520;     // MAX_PATH UTF-16 units
+// Values are read as UTF-16 text up to the first NUL, whatever type the
+// registry reports, unexpanded; a value that does not fit is unreadable.
+// Deciding whether a key is valid reads up to 2048 bytes; the chosen key's
+// final values, up to MAX_PATH UTF-16 units: 520 bytes. Both include the terminator.
+constexpr StringRead kValidateRead{RegistryTypes::Any, 2048};
+constexpr StringRead kResultRead{RegistryTypes::Any, MAX_PATH * sizeof(wchar_t)};
 
 // An open version key, the major version it stands for and the hive it is in.
 struct Candidate {
@@ -31,24 +36,6 @@ struct Candidate {
     int version = 0;
     HKEY hive = nullptr;
 };
-
-UniqueHKey OpenKey(HKEY hive, const std::wstring& path) {
-    UniqueHKey key;
-    if (::RegOpenKeyExW(hive, path.c_str(), 0, KEY_READ, key.put()) != ERROR_SUCCESS) key.release();
-    return key;
-}
-
-// The value as UTF-16 text up to its first NUL, whatever type the registry
-// reports, unexpanded. A value larger than `capacity` bytes is unreadable.
-std::optional<std::wstring> ReadText(HKEY key, const wchar_t* name, DWORD capacity) {
-    std::wstring buffer(capacity / sizeof(wchar_t), L'\0');
-    DWORD bytes = capacity;
-    if (::RegQueryValueExW(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer.data()), &bytes) !=
-        ERROR_SUCCESS)
-        return std::nullopt;
-    buffer.resize(bytes / sizeof(wchar_t));
-    return std::wstring(buffer.c_str());
-}
 
 bool CanOpenForReading(const std::wstring& path) {
     const UniqueFileHandle file(::CreateFileW(path.c_str(), GENERIC_READ,
@@ -106,12 +93,13 @@ bool IsAbsolutePath(const std::wstring& path) { return IsAbsoluteFolder(WideToUt
 // folder; the cheapest checks come first, and the first failure ends the test.
 UniqueHKey ValidateVersionKey(HKEY hive, const std::wstring& keyPath, HiveMemo& memo) {
     if (memo.invalidKeys.count(keyPath)) return {};
-    UniqueHKey key = OpenKey(hive, keyPath);
+    UniqueHKey key = OpenKey(hive, keyPath.c_str(), KEY_READ);
     if (!key) return key;
     const auto valid = [&] {
-        const std::optional<std::wstring> binName = ReadText(key.get(), L"BinName", kValidateCapacity);
+        const std::optional<std::wstring> binName = TryReadString(key.get(), nullptr, L"BinName", kValidateRead);
         if (!binName || !IsAbsolutePath(*binName) || !memo.Openable(*binName)) return false;
-        const std::optional<std::wstring> resourceFolder = ReadText(key.get(), L"ResourceFolder", kValidateCapacity);
+        const std::optional<std::wstring> resourceFolder =
+            TryReadString(key.get(), nullptr, L"ResourceFolder", kValidateRead);
         return resourceFolder && IsAbsolutePath(*resourceFolder) && memo.Directory(*resourceFolder);
     };
     if (!valid()) {
@@ -190,13 +178,13 @@ public:
 private:
     HKEY Handle() {
         if (!opened_) {
-            key_ = OpenKey(hive_, MakerRegistryRoot);
+            key_ = OpenKey(hive_, MakerRegistryRoot.c_str(), KEY_READ);
             opened_ = true;
         }
         return key_.get();
     }
     const std::optional<std::wstring>& Text(std::optional<std::optional<std::wstring>>& fact, const wchar_t* name) {
-        if (!fact) fact = Handle() ? ReadText(Handle(), name, kValidateCapacity) : std::nullopt;
+        if (!fact) fact = Handle() ? TryReadString(Handle(), nullptr, name, kValidateRead) : std::nullopt;
         return *fact;
     }
 
@@ -270,7 +258,7 @@ std::optional<Candidate> FindInstallationKey(int minVersion, int maxVersion, Sea
 // The value of the chosen installation; an empty or relative value names nothing
 // either (each value asked for here is a place on disk).
 std::optional<std::wstring> ReadResult(const Candidate& found, const wchar_t* valueName) {
-    std::optional<std::wstring> text = ReadText(found.key.get(), valueName, kResultCapacity);
+    std::optional<std::wstring> text = TryReadString(found.key.get(), nullptr, valueName, kResultRead);
     if (text && !IsAbsolutePath(*text)) return std::nullopt;
     return text;
 }

@@ -3,10 +3,22 @@
 #include "hostapi/BWPluginAPI.h"
 #include "log/log.h"
 #include "plugin/host_gate.h"
-#include "plugin/module_objects.h"
+#include "plugin/menu.h"
 #include "settings/plugin_settings.h"
 
 #include <windows.h>
+
+namespace {
+
+// The build names the host generation of each module it makes (VANTRIX_HOST_GENERATION,
+// from the TargetGeneration setting); everything below is handed it.
+constexpr vx::HostGeneration kHostGeneration = vx::HostGeneration::VANTRIX_HOST_GENERATION;
+
+// Registered for both menu entries; constant-initialised, so it exists before
+// the host can call anything and outlives every registration.
+constinit vx::VStitcherMenu TheMenu{kHostGeneration};
+
+}  // namespace
 
 // A null reserved pointer: FreeLibrary took the last reference, so no worker is
 // left (each holds one) and the log file can be closed. Non-null: the process is
@@ -20,7 +32,7 @@ extern "C" __declspec(dllexport) int32_t BwApiPluginInit(void) {
     using namespace vx;
     return Guarded(0, []() -> int32_t {
         // A build for another host generation stays inert: nothing registered, nothing shown.
-        if (!IsHostVersionSupported()) return 0;
+        if (!IsHostVersionSupported(kHostGeneration)) return 0;
         BwApiIdentifierSet(PluginSettings::Instance().GetIdentifier().c_str());
         BwApiPluginNameSet("Vantrix");
         BwApiMenuFunctionAdd("Render to Vantrix", &TheMenu.callback, kRenderMenuId);

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "hostapi/host_generation.h"
+
 namespace vx {
 
-// Whether the running host belongs to the generation this build targets.
+// Whether the running host belongs to `generation`, the one this module is built for.
 // Uses only the host's string functions and BwApiHostApplicationGet.
-bool IsHostVersionSupported();
+bool IsHostVersionSupported(HostGeneration generation);
 
 }  // namespace vx

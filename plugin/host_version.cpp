@@ -49,11 +49,11 @@ float HostVersionFromAbout(std::string_view text) {
     return ReadLeadingFloat(text.substr(start, dot - start + 2));
 }
 
-bool GenerationAccepts(std::string_view generation, float version) {
+bool GenerationAccepts(HostGeneration generation, float version) {
     struct Range {
         float lowest, highest;
     };
-    const Range range = generation == "8_0" ? Range{FLT_MIN, 8.0f} : Range{9.1f, FLT_MAX};
+    const Range range = generation == HostGeneration::V8_0 ? Range{FLT_MIN, 8.0f} : Range{9.1f, FLT_MAX};
     return range.lowest <= version && version <= range.highest;  // NaN fails both
 }
 

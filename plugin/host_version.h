@@ -1,6 +1,8 @@
 // Reading the host's version from its "about" text and deciding whether this
-// build's host generation accepts it. Pure logic: no Windows here.
+// host generation accepts it. Pure logic: no Windows here.
 #pragma once
+
+#include "hostapi/host_generation.h"
 
 #include <string_view>
 
@@ -10,7 +12,7 @@ namespace vx {
 // NaN when the characters found there do not make a number in float range.
 float HostVersionFromAbout(std::string_view aboutText);
 
-// Whether `generation` ("8_0" or "2019_1"; anything else counts as "2019_1") accepts the version.
-bool GenerationAccepts(std::string_view generation, float version);
+// Whether `generation` accepts the version.
+bool GenerationAccepts(HostGeneration generation, float version);
 
 }  // namespace vx

@@ -10,7 +10,8 @@ namespace vx {
 int32_t VStitcherMenu::Invoke(BwApiGarment garment, int32_t callbackId, const char*) {
     switch (callbackId) {
     case kRenderMenuId:
-        return RunRenderCommand(CurrentGarmentName, garment, {&TheImportErrorHandler.callback, StartImportWorker});
+        return RunRenderCommand(CurrentGarmentName, garment, generation,
+                                {&TheImportErrorHandler.callback, StartImportWorker});
     case kSettingsMenuId: return OpenSettingsWindow(TheSettingsWindow);
     default: return 1;
     }

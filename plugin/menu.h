@@ -2,6 +2,7 @@
 #pragma once
 
 #include "hostapi/callback_object.h"
+#include "hostapi/host_generation.h"
 #include "hostapi/menu_ids.h"
 
 #include <cstdint>
@@ -11,7 +12,11 @@ namespace vx {
 // Registered for both entries; the host calls it on its main thread.
 class VStitcherMenu {
 public:
+    // Made for the host generation the module is built for.
+    explicit constexpr VStitcherMenu(HostGeneration generation) : generation(generation) {}
+
     BwApiCallbackBase callback{&CallbackTable<VStitcherMenu, 1>::table};
+    const HostGeneration generation;
 
     // Runs the entry of that id; 1 and nothing done for any other id.
     int32_t Invoke(BwApiGarment garment, int32_t callbackId, const char* data);

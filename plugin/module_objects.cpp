@@ -5,7 +5,6 @@
 namespace vx {
 
 // Constructed in this order at load and destroyed in reverse at unload.
-VStitcherMenu TheMenu;
 VStitcherImportErrorHandler TheImportErrorHandler;
 std::string CurrentGarmentName;
 // The settings window cannot see the import jobs; the status comes from here.

@@ -3,6 +3,7 @@
 #include "base/path_append.h"
 #include "base/renderer_versions.h"
 #include "base/text.h"
+#include "base/unique_handle.h"
 #include "base/xml_parse.h"
 #include "lookup/installation_info.h"
 #include "settings/textures_default.h"
@@ -10,16 +11,8 @@
 #include <windows.h>
 
 #include <cstdio>
-#include <memory>
 
 namespace vx {
-namespace {
-
-struct FileCloser {
-    void operator()(FILE* f) const noexcept { std::fclose(f); }
-};
-
-}  // namespace
 
 DefaultTexturesOrigin ExplainDefaultTexturesDirIn(const std::wstring& resourceFolder) {
     // An empty folder would make the bare file name resolve against whatever
@@ -29,7 +22,7 @@ DefaultTexturesOrigin ExplainDefaultTexturesDirIn(const std::wstring& resourceFo
         AppendPathComponent(resourceFolder, L"VX") + std::to_wstring(kRendererVersion) + L"Settings.xml";
     DefaultTexturesOrigin origin{{}, DefaultTexturesSource::Unreadable, WideToUtf8(path)};
     // Opened by its wide name, so that any folder name reads.
-    const std::unique_ptr<FILE, FileCloser> file(::_wfopen(path.c_str(), L"rb"));
+    const UniqueFile file(::_wfopen(path.c_str(), L"rb"));
     if (!file) {
         // Only a file that is not there is missing; one held open by another
         // program, or that is a folder, is there but cannot be read.

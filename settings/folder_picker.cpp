@@ -1,5 +1,7 @@
 #include "settings/folder_picker.h"
 
+#include "base/com_ref.h"
+#include "base/get_proc.h"
 #include "base/unique_handle.h"
 
 #include <objbase.h>
@@ -35,7 +37,7 @@ struct ShellFunctions {
 
 template <typename Fn>
 bool Bind(HMODULE module, const char* name, Fn& fn) {
-    fn = module ? reinterpret_cast<Fn>(reinterpret_cast<void*>(::GetProcAddress(module, name))) : nullptr;
+    fn = GetProc<Fn>(module, name);
     return fn != nullptr;
 }
 
@@ -62,23 +64,12 @@ const ShellFunctions* Shell() {
     return functions.bound ? &functions : nullptr;
 }
 
-// Releases a COM interface pointer at the end of its scope.
-template <typename T>
-class ComRef {
-public:
-    ComRef() = default;
-    ComRef(const ComRef&) = delete;
-    ComRef& operator=(const ComRef&) = delete;
-    ~ComRef() {
-        if (p_) p_->Release();
-    }
-    T* operator->() const { return p_; }
-    T* get() const { return p_; }
-    void** put() { return reinterpret_cast<void**>(&p_); }
-
-private:
-    T* p_ = nullptr;
-};
+// A text the shell allocated (GetDisplayName's), given back with the
+// CoTaskMemFree bound above: the picker's owner of it.
+void FreeTaskMemText(wchar_t* text) noexcept {
+    if (const ShellFunctions* shell = Shell()) shell->coTaskMemFree(text);
+}
+using UniqueTaskMemText = UniqueAny<wchar_t*, &FreeTaskMemText>;
 
 constexpr DWORD kStaFlags = COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE;
 
@@ -160,7 +151,7 @@ std::optional<std::wstring> ShowShellFolderDialog(HWND owner, const std::wstring
     if (!shell) return std::nullopt;
     ComRef<IFileOpenDialog> dialog;
     if (FAILED(shell->coCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileOpenDialog,
-                                       dialog.put())))
+                                       dialog.put_void())))
         return std::nullopt;
     FILEOPENDIALOGOPTIONS options = 0;
     if (FAILED(dialog->GetOptions(&options))) return std::nullopt;
@@ -171,21 +162,20 @@ std::optional<std::wstring> ShowShellFolderDialog(HWND owner, const std::wstring
     dialog->SetTitle(L"Textures folder");
     if (!start.empty()) {
         ComRef<IShellItem> folder;
-        if (SUCCEEDED(shell->shCreateItemFromParsingName(start.c_str(), nullptr, IID_IShellItem, folder.put())))
+        if (SUCCEEDED(shell->shCreateItemFromParsingName(start.c_str(), nullptr, IID_IShellItem, folder.put_void())))
             dialog->SetFolder(folder.get());
     }
     // Cancel comes back as a failure too.
     if (FAILED(dialog->Show(owner))) return std::nullopt;
     ComRef<IShellItem> item;
-    if (FAILED(dialog->GetResult(reinterpret_cast<IShellItem**>(item.put())))) return std::nullopt;
-    wchar_t* path = nullptr;
-    if (FAILED(item->GetDisplayName(SIGDN_FILESYSPATH, &path)) || !path) return std::nullopt;
-    std::optional<std::wstring> chosen;
+    if (FAILED(dialog->GetResult(item.put()))) return std::nullopt;
+    UniqueTaskMemText path;
+    if (FAILED(item->GetDisplayName(SIGDN_FILESYSPATH, path.put())) || !path) return std::nullopt;
     try {
-        chosen = std::wstring(path);
-    } catch (...) {}
-    shell->coTaskMemFree(path);
-    return chosen;
+        return std::wstring(path.get());
+    } catch (...) {
+        return std::nullopt;
+    }
 }
 
 FolderDialog SetFolderDialog(FolderDialog dialog) { return TheDialog.exchange(dialog); }

@@ -1,18 +1,18 @@
 #include "settings/plugin_settings.h"
 
+#include "base/registry.h"
 #include "base/registry_root.h"
 #include "base/renderer_versions.h"
 #include "base/text.h"
 #include "base/unique_handle.h"
 #include "settings/default_textures_dir.h"
 
-#include <atomic>
-#include <vector>
-
 namespace vx {
 namespace {
 
-constexpr DWORD kReadCapacityBytes = 4096;
+// REG_SZ only, unexpanded; a value that does not fit, its terminator
+// included, is unreadable.
+constexpr StringRead kSettingRead{RegistryTypes::StringOnly, 4096};  // bytes
 
 }  // namespace
 
@@ -55,72 +55,41 @@ std::string PluginSettings::GetTexturesDir() const {
 std::optional<std::string> PluginSettings::ReadRegistryValue(const std::string& name) const {
     UniqueHKey root;
     if (::RegOpenCurrentUser(KEY_READ, root.put()) != ERROR_SUCCESS) return std::nullopt;
-    const std::wstring subkey = Utf8ToWide(registryPath_);
-    const std::wstring value = Utf8ToWide(name);
-    wchar_t buffer[kReadCapacityBytes / sizeof(wchar_t)] = {};
-    DWORD size = kReadCapacityBytes;
-    // RRF_NOEXPAND keeps a REG_EXPAND_SZ from being expanded and passed off as REG_SZ.
-    const LSTATUS status =
-        ::RegGetValueW(root.get(), subkey.c_str(), value.c_str(), RRF_RT_REG_SZ | RRF_NOEXPAND, nullptr, buffer, &size);
+    const std::optional<std::wstring> text =
+        TryReadString(root.get(), Utf8ToWide(registryPath_).c_str(), Utf8ToWide(name).c_str(), kSettingRead);
     root.reset();
-    if (status != ERROR_SUCCESS) return std::nullopt;
-    buffer[std::size(buffer) - 1] = L'\0';
-    return WideToUtf8(buffer);
+    if (!text) return std::nullopt;
+    return WideToUtf8(*text);
 }
 
 namespace {
 
-std::atomic<RegistryValueSetter> TheValueSetter{&::RegSetValueExW};
-
-LSTATUS SetValue(HKEY key, const std::wstring& name, DWORD type, const BYTE* data, DWORD bytes) {
-    return TheValueSetter.load()(key, name.c_str(), 0, type, data, bytes);
-}
-
 // A value as it was before a save, to put back when the save cannot finish.
 struct PreviousValue {
     bool present = false;
-    DWORD type = REG_NONE;
-    std::vector<BYTE> data;
+    RegistryValue value;
 };
 
 // Absent counts as read; nullopt when the value is there but cannot be read.
 std::optional<PreviousValue> ReadPreviousValue(HKEY key, const std::wstring& name) {
-    PreviousValue value;
-    DWORD capacity = 0;
-    // Another program may make the value longer between the size query and the read.
-    for (int attempt = 0; attempt < 4; ++attempt) {
-        value.data.resize(capacity);
-        DWORD bytes = capacity;
-        const LSTATUS status = ::RegQueryValueExW(key, name.c_str(), nullptr, &value.type,
-                                                  value.data.empty() ? nullptr : value.data.data(), &bytes);
-        if (status == ERROR_FILE_NOT_FOUND) return PreviousValue{};
-        if (status == ERROR_SUCCESS && bytes <= capacity) {
-            value.data.resize(bytes);
-            value.present = true;
-            return value;
-        }
-        if (status != ERROR_SUCCESS && status != ERROR_MORE_DATA) return std::nullopt;
-        capacity = bytes;
-    }
-    return std::nullopt;
+    PreviousValue previous;
+    const LSTATUS status = ReadValue(key, name.c_str(), previous.value);
+    if (status == ERROR_FILE_NOT_FOUND) return PreviousValue{};
+    if (status != ERROR_SUCCESS) return std::nullopt;
+    previous.present = true;
+    return previous;
 }
 
-LSTATUS Restore(HKEY key, const std::wstring& name, const PreviousValue& value) {
-    if (!value.present) return ::RegDeleteValueW(key, name.c_str());
-    return SetValue(key, name, value.type, value.data.data(), static_cast<DWORD>(value.data.size()));
-}
-
-LSTATUS WriteText(HKEY key, const std::wstring& name, const std::wstring& text) {
-    const auto bytes = static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t));
-    return SetValue(key, name, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()), bytes);
+LSTATUS Restore(HKEY key, const std::wstring& name, const PreviousValue& previous) {
+    if (!previous.present) return ::RegDeleteValueW(key, name.c_str());
+    return WriteValue(key, name.c_str(), previous.value.type, previous.value.data.data(),
+                      static_cast<DWORD>(previous.value.data.size()));
 }
 
 }  // namespace
 
-RegistryValueSetter SetRegistryValueSetter(RegistryValueSetter setter) { return TheValueSetter.exchange(setter); }
-
 LSTATUS PluginSettings::WriteRegistryValue(HKEY key, const std::string& name, const std::string& text) {
-    return WriteText(key, Utf8ToWide(name), Utf8ToWide(text));
+    return WriteString(key, Utf8ToWide(name).c_str(), Utf8ToWide(text));
 }
 
 bool PluginSettings::SaveSettings(const std::string& includeAvatar, const std::string& texturesDir) const noexcept {
@@ -141,8 +110,8 @@ bool PluginSettings::SaveSettings(const std::string& includeAvatar, const std::s
         // could not be undone: then nothing is written.
         const std::optional<PreviousValue> previous = ReadPreviousValue(key.get(), avatarName);
         if (!previous) return false;
-        if (WriteText(key.get(), avatarName, avatarText) != ERROR_SUCCESS) return false;
-        if (WriteText(key.get(), folderName, folderText) != ERROR_SUCCESS) {
+        if (WriteString(key.get(), avatarName.c_str(), avatarText) != ERROR_SUCCESS) return false;
+        if (WriteString(key.get(), folderName.c_str(), folderText) != ERROR_SUCCESS) {
             // Should this fail as well, nothing is left to try; the save is a failure either way.
             Restore(key.get(), avatarName, *previous);
             return false;

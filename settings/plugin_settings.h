@@ -53,9 +53,4 @@ private:
     std::string texturesDirKey_;
 };
 
-// The call that stores a registry value (RegSetValueExW unless a test puts in its
-// own, to fail a write the registry would take); returns the one it replaces.
-using RegistryValueSetter = decltype(&::RegSetValueExW);
-RegistryValueSetter SetRegistryValueSetter(RegistryValueSetter setter);
-
 }  // namespace vx

@@ -166,8 +166,9 @@ TEST_F(Polls, AnImportSucceedsOnlyWhenTheRenderersSceneShowsTheModel) {
                 if (time.pauses == 19) standins.SetLiveLink(c.atLastPoll);
             };
         EXPECT_EQ(Import(c.garment, &time), c.status) << c.garment;
-        if (c.status == vx::ImportFailed || c.atLastPoll)
+        if (c.status == vx::ImportFailed || c.atLastPoll) {
             EXPECT_EQ(time.pauses, 21) << c.garment << ": the whole budget";
+        }
     }
 }
 

@@ -5,7 +5,7 @@
 #include "export/export_claims.h"
 #include "export/export_request.h"
 #include "export/file_name.h"
-#include "plugin/module_objects.h"
+#include "hostapi/callback_object.h"
 #include "settings/plugin_settings.h"
 #include "standins/host/host_simulator.h"
 #include "tests/support/support.h"
@@ -32,10 +32,18 @@ constexpr const char* k80Between =
     R"(,"layout":{"layout_uv":{"piece":"per_piece_square","export_inside":true}},"path":")";
 constexpr const char* k80After = R"("})";
 
+// What the menu hands the command: the garment exported last and the object the
+// host is to call with a worker's failure, which no worker here reports.
+std::string CurrentGarmentName;
+struct ErrorHandler {
+    BwApiCallbackBase callback{&vx::CallbackTable<ErrorHandler, 1>::table};
+    int32_t Invoke(BwApiGarment, int32_t, const char*) { return 1; }
+} TheImportErrorHandler;
+
 // The command as the menu runs it, with the worker's start replaced.
 int32_t RenderWith(vx::WorkerStarter starter) {
-    return vx::RunRenderCommand(vx::CurrentGarmentName, standin::kGarment,
-                                {&vx::TheImportErrorHandler.callback, starter});
+    return vx::RunRenderCommand(CurrentGarmentName, standin::kGarment, vx::HostGeneration::V2019_1,
+                                {&TheImportErrorHandler.callback, starter});
 }
 
 // The file path as the command builds it: "/" its only separator.
@@ -96,7 +104,7 @@ struct Handoff {
         filePath = std::move(path);
         const auto sets = host->Calls("BwApiUpdateSessionFunctionSet_v2");
         handlerRegisteredBefore =
-            sets.size() == 1 && sets[0].args[0] == standin::PointerText(&vx::TheImportErrorHandler.callback);
+            sets.size() == 1 && sets[0].args[0] == standin::PointerText(&TheImportErrorHandler.callback);
         std::error_code ec;
         fileExisted = fs::exists(vx::Utf8Path(filePath), ec);
         return true;
@@ -148,13 +156,12 @@ protected:
 
 TEST(ExportRequest, ExactBytesOfBothVariants) {
     const std::string path = "C:/Garments/Dress.fbx";
-    EXPECT_EQ(vx::BuildExportRequest(path, "false"),
+    EXPECT_EQ(vx::BuildExportRequest(vx::HostGeneration::V2019_1, path, "false"),
               std::string(k2019Before) + "false" + k2019Between + "C:/Garments/Dress.fbx" + k2019After);
-    EXPECT_EQ(vx::BuildExportRequestFor("2019_1", path, "true"),
+    EXPECT_EQ(vx::BuildExportRequest(vx::HostGeneration::V2019_1, path, "true"),
               std::string(k2019Before) + "true" + k2019Between + path + k2019After);
-    EXPECT_EQ(vx::BuildExportRequestFor("8_0", path, "1"),
+    EXPECT_EQ(vx::BuildExportRequest(vx::HostGeneration::V8_0, path, "1"),
               std::string(k2019Before) + "1" + k80Between + path + k80After);
-    EXPECT_EQ(vx::BuildExportRequestFor("anything else", path, "false"), vx::BuildExportRequest(path, "false"));
 }
 
 // What a conforming JSON reader makes of the request: exactly the path given,
@@ -174,14 +181,14 @@ TEST(ExportRequest, AConformingReaderFindsTheExactPath) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        for (const char* generation : {"2019_1", "8_0"}) {
-            const std::string request = vx::BuildExportRequestFor(generation, c.path, "true");
+        for (const vx::HostGeneration generation : {vx::HostGeneration::V2019_1, vx::HostGeneration::V8_0}) {
+            const std::string request = vx::BuildExportRequest(generation, c.path, "true");
             const auto doc = nlohmann::json::parse(request, nullptr, false);
             EXPECT_FALSE(doc.is_discarded()) << request;
             if (doc.is_discarded()) continue;
             EXPECT_EQ(doc.value("path", std::string()), c.path) << request;
             EXPECT_EQ(doc.value("include_avatar", false), true) << request;
-            EXPECT_EQ(doc.size(), std::string(generation) == "8_0" ? 3u : 10u) << request;
+            EXPECT_EQ(doc.size(), generation == vx::HostGeneration::V8_0 ? 3u : 10u) << request;
         }
     }
 }
@@ -200,7 +207,8 @@ TEST(ExportRequest, TheAvatarTextStaysUnquotedAndCannotAddKeys) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.includeAvatar);
-        const std::string request = vx::BuildExportRequestFor("2019_1", "C:/Garments/Dress.fbx", c.includeAvatar);
+        const std::string request =
+            vx::BuildExportRequest(vx::HostGeneration::V2019_1, "C:/Garments/Dress.fbx", c.includeAvatar);
         EXPECT_EQ(request.find(R"("path":)"), request.rfind(R"("path":)")) << request;
         EXPECT_EQ(request.find(R"("type":)"), request.rfind(R"("type":)")) << request;
         const auto doc = nlohmann::json::parse(request, nullptr, false);
@@ -212,20 +220,38 @@ TEST(ExportRequest, TheAvatarTextStaysUnquotedAndCannotAddKeys) {
     }
 }
 
-TEST_F(RenderCommand, ABuildForTheEightGenerationSendsItsOwnRequest) {
+// Each module asks for the export its own host generation reads (the shipped
+// module is built for 2019.1 here, as the host gate's tests take it).
+TEST_F(RenderCommand, EachModuleSendsTheRequestOfItsOwnGeneration) {
+    struct Case {
+        const wchar_t* module;
+        const char* hostText;
+        const char* garment;
+        const char* between;
+        const char* after;
+    };
+    const Case cases[] = {
+        {L"VantrixPlugin.dll", R"({"name":"VStitcher","version":"2019.1"})", "Coat", k2019Between, k2019After},
+        {L"VantrixPlugin_8_0.dll", R"({"name":"VStitcher","version":"7.5"})", "Dress", k80Between, k80After},
+    };
     StoreFolder(Folder());
-    host.SetHostText(R"({"name":"VStitcher","version":"7.5"})");
-    host.SetGarmentName("Dress");
-    ASSERT_TRUE(host.Load((vxtest::BinDir() / L"VantrixPlugin_8_0.dll").wstring()));
-    ASSERT_EQ(host.Init(), 1);
-    ASSERT_EQ(host.SelectMenu(0), 0);
-    const auto exports = host.Calls("BwApiRenderExport3DObject");
-    ASSERT_EQ(exports.size(), 1u);
-    EXPECT_EQ(exports[0].args[1],
-              std::string(k2019Before) + "false" + k80Between + FileIn(Folder(), "Dress") + k80After);
-    // Its worker finds no renderer of its own and removes the file.
-    host.RunUntil([&] { return !host.Calls("BwApiWndMessageBox").empty(); }, std::chrono::seconds(5));
-    EXPECT_EQ(host.Calls("BwApiWndMessageBox").size(), 1u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(vx::WideToUtf8(c.module));
+        host.Reset();
+        host.SetHostText(c.hostText);
+        host.SetGarmentName(c.garment);
+        ASSERT_TRUE(host.Load((vxtest::BinDir() / c.module).wstring()));
+        ASSERT_EQ(host.Init(), 1);
+        ASSERT_EQ(host.SelectMenu(0), 0);
+        const auto exports = host.Calls("BwApiRenderExport3DObject");
+        ASSERT_EQ(exports.size(), 1u);
+        EXPECT_EQ(exports[0].args[1],
+                  std::string(k2019Before) + "false" + c.between + FileIn(Folder(), c.garment) + c.after);
+        // Its worker finds no renderer of its own and removes the file.
+        host.RunUntil([&] { return !host.Calls("BwApiWndMessageBox").empty(); }, std::chrono::seconds(5));
+        EXPECT_EQ(host.Calls("BwApiWndMessageBox").size(), 1u);
+        EXPECT_EQ(host.Violations(), 0);
+    }
 }
 
 TEST_F(RenderCommand, ExistingFolderExportsWithoutAQuestionAndHandsOver) {
@@ -234,8 +260,8 @@ TEST_F(RenderCommand, ExistingFolderExportsWithoutAQuestionAndHandsOver) {
 
     const std::string file = FileIn(Folder(), "Dress.summer");
     EXPECT_EQ(Notices(), std::vector<std::string>{});
-    EXPECT_EQ(Requests(), std::vector<std::string>{vx::BuildExportRequestFor("2019_1", file, "false")});
-    EXPECT_EQ(vx::CurrentGarmentName, "Dress.summer");
+    EXPECT_EQ(Requests(), std::vector<std::string>{vx::BuildExportRequest(vx::HostGeneration::V2019_1, file, "false")});
+    EXPECT_EQ(CurrentGarmentName, "Dress.summer");
     ASSERT_EQ(Handoff::calls, 1);
     EXPECT_EQ(Handoff::modelName, "Dress.summer");
     EXPECT_EQ(Handoff::filePath, file);
@@ -254,7 +280,7 @@ TEST_F(RenderCommand, MissingStoredFolderAsksAndCancelEndsTheCommand) {
     EXPECT_EQ(Notices(), std::vector<std::string>{question + "|1"});
     EXPECT_TRUE(Requests().empty());
     EXPECT_EQ(Handoff::calls, 0);
-    EXPECT_EQ(vx::CurrentGarmentName, "Coat");
+    EXPECT_EQ(CurrentGarmentName, "Coat");
 }
 
 TEST_F(RenderCommand, AnyOtherAnswerExportsIntoTheDefaultFolder) {
@@ -262,7 +288,7 @@ TEST_F(RenderCommand, AnyOtherAnswerExportsIntoTheDefaultFolder) {
     host.QueueMessageBoxAnswer(1);
     ASSERT_EQ(Run("Coat"), 0);
     const std::string file = FileIn(DefaultFolderEnvironment::defaultFolder, "Coat");
-    EXPECT_EQ(Requests(), std::vector<std::string>{vx::BuildExportRequestFor("2019_1", file, "false")});
+    EXPECT_EQ(Requests(), std::vector<std::string>{vx::BuildExportRequest(vx::HostGeneration::V2019_1, file, "false")});
     EXPECT_EQ(Handoff::filePath, file);
     std::error_code ec;
     fs::remove(vx::Utf8Path(file), ec);

@@ -27,13 +27,19 @@ enum class Flaw {
     RootRelativeResource,   // "\<name>", at the root of the current drive
     DriveRelativeResource,  // "C:res", the current drive named
     RelativeBinFolder,      // BinFolder "bin", which the current folder holds
+    LongBinFolder,          // a BinFolder `units` UTF-16 units long and its terminator
+    UnterminatedBinFolder,  // the same without the terminator
 };
+
+// What the final read of a value holds; a value that does not fit is none.
+constexpr size_t kFinalReadBytes = 520;
 
 struct Install {
     HKEY hive;
     int version;
     Flaw flaw = Flaw::None;
     const wchar_t* keyName = nullptr;  // instead of "Vantrix <version>"
+    size_t units = 0;                  // LongBinFolder, UnterminatedBinFolder
 };
 
 struct MakerValue {
@@ -56,6 +62,23 @@ const HKEY LM = HKEY_LOCAL_MACHINE;
 
 std::wstring ActivePath(int version) {
     return L"C:\\Program Files\\Orvane\\Vantrix " + std::to_wstring(version) + L"\\";
+}
+
+// The same, `units` UTF-16 units long: blanks before the number, which the version skips.
+std::wstring ActivePath(int version, size_t units) {
+    const std::wstring head = L"C:\\Program Files\\Orvane\\Vantrix", tail = std::to_wstring(version) + L"\\";
+    return head + std::wstring(units - head.size() - tail.size(), L' ') + tail;
+}
+
+// The value as `units` UTF-16 units with no terminator after them.
+void SetUnterminatedValue(HKEY hive, const std::wstring& key, const wchar_t* name, const std::wstring& text) {
+    // A NUL right after the bytes would be stored with them, as if counted.
+    const std::wstring stored = text + L'!';
+    vx::UniqueHKey k;
+    ASSERT_EQ(::RegCreateKeyExW(hive, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, k.put(), nullptr), ERROR_SUCCESS);
+    ASSERT_EQ(::RegSetValueExW(k.get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(stored.data()),
+                               static_cast<DWORD>(text.size() * sizeof(wchar_t))),
+              ERROR_SUCCESS);
 }
 
 // The texts registered for one installation, as the lookup should hand them back.
@@ -103,13 +126,23 @@ protected:
         // Registered relative; looked up, no folder.
         const std::wstring binFolderValue = in.flaw == Flaw::RelativeBinFolder ? L"bin" : r.binFolder;
         if (in.flaw == Flaw::NoBinFolder || in.flaw == Flaw::RelativeBinFolder) r.binFolder.clear();
+        const bool longBinFolder = in.flaw == Flaw::LongBinFolder || in.flaw == Flaw::UnterminatedBinFolder;
+        // Never opened, so it need not exist; named in full.
+        if (longBinFolder) r.binFolder = L"C:\\" + std::wstring(in.units - 3, L'b');
 
         const std::wstring key =
             std::wstring(L"SOFTWARE\\Orvane\\") + (in.keyName ? in.keyName : L"Vantrix " + std::to_wstring(in.version));
         const bool expandable = in.flaw == Flaw::UnexpandedResource || in.flaw == Flaw::ExpandSzTypes;
         vxtest::SetRegValue(in.hive, key, L"BinName", r.binName,
                             in.flaw == Flaw::ExpandSzTypes ? REG_EXPAND_SZ : REG_SZ);
-        if (in.flaw != Flaw::NoBinFolder) vxtest::SetRegValue(in.hive, key, L"BinFolder", binFolderValue);
+        if (in.flaw == Flaw::UnterminatedBinFolder)
+            SetUnterminatedValue(in.hive, key, L"BinFolder", r.binFolder);
+        else if (longBinFolder)
+            vxtest::SetRegValue(in.hive, key, L"BinFolder", r.binFolder);
+        else if (in.flaw != Flaw::NoBinFolder)
+            vxtest::SetRegValue(in.hive, key, L"BinFolder", binFolderValue);
+        const size_t storedBytes = (in.flaw == Flaw::LongBinFolder ? in.units + 1 : in.units) * sizeof(wchar_t);
+        if (longBinFolder && storedBytes > kFinalReadBytes) r.binFolder.clear();
         vxtest::SetRegValue(in.hive, key, L"ResourceFolder", r.resourceFolder, expandable ? REG_EXPAND_SZ : REG_SZ);
         return r;
     }
@@ -188,6 +221,40 @@ TEST_F(InstallationLookup, ChoosesTheBestValidInstallation) {
         {"value type is ignored", {{CU, 9, Flaw::ExpandSzTypes}}, {}, 8, 20, CU, 9},
         {"no BinFolder value", {{CU, 9, Flaw::NoBinFolder}}, {}, 8, 20, CU, 9},
         {"300-character BinName", {{CU, 9, Flaw::LongBinName}}, {}, 8, 20, CU, 9},
+        // The final read holds 520 bytes, the first reads 2048; a value that does not fit is none.
+        {"259-unit BinFolder", {{CU, 9, Flaw::LongBinFolder, nullptr, 259}}, {}, 8, 20, CU, 9},
+        {"260-unit BinFolder", {{CU, 9, Flaw::LongBinFolder, nullptr, 260}}, {}, 8, 20, CU, 9},
+        {"261-unit BinFolder", {{CU, 9, Flaw::LongBinFolder, nullptr, 261}}, {}, 8, 20, CU, 9},
+        // Read as stored: a text that fills the bytes without a terminator is whole.
+        {"260-unit BinFolder without a terminator",
+         {{CU, 9, Flaw::UnterminatedBinFolder, nullptr, 260}},
+         {},
+         8,
+         20,
+         CU,
+         9},
+        {"261-unit BinFolder without a terminator",
+         {{CU, 9, Flaw::UnterminatedBinFolder, nullptr, 261}},
+         {},
+         8,
+         20,
+         CU,
+         9},
+        {"1023-unit active path", {{CU, 9}, {CU, 10}}, {{CU, L"VantrixActivePath", ActivePath(9, 1023)}}, 8, 20, CU, 9},
+        {"1024-unit active path: the scan",
+         {{CU, 9}, {CU, 10}},
+         {{CU, L"VantrixActivePath", ActivePath(9, 1024)}},
+         8,
+         20,
+         CU,
+         10},
+        {"1025-unit active path: the scan",
+         {{CU, 9}, {CU, 10}},
+         {{CU, L"VantrixActivePath", ActivePath(9, 1025)}},
+         8,
+         20,
+         CU,
+         10},
         {"a relative BinName is skipped", {{CU, 10, Flaw::RelativeBinName}, {LM, 9}}, {}, 8, 20, LM, 9},
         {"a relative active key: the version value",
          {{CU, 10, Flaw::RelativeBinName}, {CU, 9}},

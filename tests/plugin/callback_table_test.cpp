@@ -1,6 +1,7 @@
 // A host built with the Microsoft ABI calls Invoke as entry 1 of the object's
 // table. Calling any other entry there (a deleting destructor) would crash it.
 #include "hostapi/callback_object.h"
+#include "plugin/menu.h"
 #include "plugin/module_objects.h"
 #include "standins/host/host_simulator.h"
 
@@ -19,7 +20,8 @@ int32_t CallSlot1(BwApiCallbackBase* object, int32_t id, const char* data) {
 TEST(CallbackTable, InvokeIsEntryOneOfEveryCallbackObject) {
     standin::HostSimulator host;
 
-    EXPECT_EQ(CallSlot1(&vx::TheMenu.callback, 2, ""), 1);
+    vx::VStitcherMenu menu{vx::HostGeneration::V2019_1};
+    EXPECT_EQ(CallSlot1(&menu.callback, 2, ""), 1);
 
     EXPECT_EQ(CallSlot1(&vx::TheImportErrorHandler.callback, 1, "Import failed with error: UNKNOWN"), 1);
     auto notices = host.Calls("BwApiWndMessageBox");

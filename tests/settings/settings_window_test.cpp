@@ -3,7 +3,6 @@
 #include "settings/settings_window.h"
 #include "base/text.h"
 #include "base/unique_handle.h"
-#include "plugin/module_objects.h"
 #include "settings/folder_picker.h"
 #include "settings/plugin_settings.h"
 #include "standins/host/host_simulator.h"
@@ -20,6 +19,9 @@ namespace {
 
 using standin::HostCall;
 using Args = std::vector<std::string>;
+
+// The window object, living as long as the module's own does.
+vx::VStitcherSettings TheSettingsWindow;
 
 const std::wstring kKey = L"SOFTWARE\\Orvane\\Vantrix 9\\Plugins\\VStitcher";
 // Named by the renderer's settings file below; it does not exist on disk.
@@ -77,13 +79,13 @@ private:
 class SettingsWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        vx::TheSettingsWindow.windowId = 0;
-        vx::TheSettingsWindow.windowOpen = false;
+        TheSettingsWindow.windowId = 0;
+        TheSettingsWindow.windowOpen = false;
     }
 
     std::vector<HostCall> Open() {
         const size_t from = host.JournalSize();
-        EXPECT_EQ(vx::OpenSettingsWindow(vx::TheSettingsWindow), 0);
+        EXPECT_EQ(vx::OpenSettingsWindow(TheSettingsWindow), 0);
         return host.JournalFrom(from);
     }
     std::optional<int32_t> Reply(const std::string& text) { return host.RaiseHtmlEvent(kWindow, 2, text); }
@@ -115,7 +117,7 @@ TEST_F(SettingsWindow, OpensThePageAndRegistersBothEvents) {
         host.SetWindowId(id);
         auto calls = Open();
         const std::string window = std::to_string(id);
-        const std::string self = standin::PointerText(&vx::TheSettingsWindow.callback);
+        const std::string self = standin::PointerText(&TheSettingsWindow.callback);
         // Each window but the first finds the one before it still open and closes it first.
         if (previous) {
             EXPECT_FALSE(calls.empty());
@@ -136,18 +138,18 @@ TEST_F(SettingsWindow, OpensThePageAndRegistersBothEvents) {
         EXPECT_EQ(calls[1].args, (Args{window, "4", self, "0"}));
         EXPECT_EQ(calls[2].function, "BwApiWndHTMLEventRegister");
         EXPECT_EQ(calls[2].args, (Args{window, "2", self, "1"}));
-        EXPECT_EQ(vx::TheSettingsWindow.windowId, id);
+        EXPECT_EQ(TheSettingsWindow.windowId, id);
     }
     EXPECT_EQ(host.Violations(), 0);
 }
 
 TEST_F(SettingsWindow, NoWindowIdWrittenMeansNoRegistrations) {
-    vx::TheSettingsWindow.windowId = 5;
+    TheSettingsWindow.windowId = 5;
     host.SetWindowId(9, /*written=*/false);
     const auto calls = Open();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].function, "BwApiWndHTMLCreateUrl");
-    EXPECT_EQ(vx::TheSettingsWindow.windowId, 5);
+    EXPECT_EQ(TheSettingsWindow.windowId, 5);
     EXPECT_EQ(host.RaiseHtmlEvent(9, 4, ""), std::nullopt);
     EXPECT_EQ(host.Violations(), 0);
 }
@@ -230,7 +232,7 @@ TEST_F(SettingsWindow, OnlyAnExistingAbsoluteFolderOrTheDefaultIsStoredAndCloses
     for (const auto& c : cases) {
         vxtest::RegistryScope fresh;
         host.Reset();
-        vx::TheSettingsWindow.windowOpen = false;  // a fresh host has no window open
+        TheSettingsWindow.windowOpen = false;  // a fresh host has no window open
         Open();
         const std::string reply = expand(c.reply);
         EXPECT_EQ(Reply(reply), c.result) << reply;
@@ -260,7 +262,7 @@ TEST_F(SettingsWindow, ASaveTheRegistryRefusesIsReportedAndTheWindowStaysOpen) {
         SCOPED_TRACE(vx::WideToUtf8(parent));
         vxtest::RegistryScope fresh;
         host.Reset();
-        vx::TheSettingsWindow.windowOpen = false;  // a fresh host has no window open
+        TheSettingsWindow.windowOpen = false;  // a fresh host has no window open
         {
             vx::UniqueHKey key;
             ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, parent, 0, nullptr, REG_OPTION_VOLATILE, KEY_WRITE, nullptr,
@@ -464,7 +466,7 @@ TEST_F(Browse, StartsInTheFieldsFolderAndAnswersWithTheChosenOne) {
     const CurrentFolder here(dir.Path());
     for (const auto& c : cases) {
         host.Reset();
-        vx::TheSettingsWindow.windowOpen = false;  // a fresh host has no window open
+        TheSettingsWindow.windowOpen = false;  // a fresh host has no window open
         spy.shown.clear();
         spy.answer = c.chosen;
         Open();
@@ -506,7 +508,7 @@ TEST_F(Browse, ThePickerGetsASingleThreadedApartmentAndTheHostThreadKeepsItsOwn)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         host.Reset();
-        vx::TheSettingsWindow.windowOpen = false;  // a fresh host has no window open
+        TheSettingsWindow.windowOpen = false;  // a fresh host has no window open
         spy.shown.clear();
         if (c.init) {
             const HRESULT initialised = ::CoInitializeEx(nullptr, *c.init);
@@ -571,7 +573,7 @@ TEST_F(Browse, WhatThePageDoesWhileThePickerIsUp) {
         SCOPED_TRACE(c.what);
         vxtest::RegistryScope fresh;
         host.Reset();
-        vx::TheSettingsWindow.windowOpen = false;  // a fresh host has no window open
+        TheSettingsWindow.windowOpen = false;  // a fresh host has no window open
         spy.shown.clear();
         spy.whileShown = [&] {
             BwApiWindow window = kWindow;

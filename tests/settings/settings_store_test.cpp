@@ -1,5 +1,6 @@
 // The two user settings in the real registry of the test prefix.
 #include "base/guard.h"
+#include "base/registry.h"
 #include "base/unique_handle.h"
 #include "settings/plugin_settings.h"
 #include "tests/support/support.h"
@@ -12,6 +13,18 @@ namespace {
 
 const std::wstring kKey = L"SOFTWARE\\Orvane\\Vantrix 9\\Plugins\\VStitcher";
 const std::string kDefault = "D:/Assets/Tex/VStitcher";
+
+// The text as REG_SZ with no terminator after it.
+void SetUnterminatedValue(const wchar_t* name, const std::wstring& text) {
+    // A NUL right after the bytes would be stored with them, as if counted.
+    const std::wstring stored = text + L'!';
+    vx::UniqueHKey key;
+    ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, kKey.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, key.put(), nullptr),
+              ERROR_SUCCESS);
+    ASSERT_EQ(::RegSetValueExW(key.get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(stored.data()),
+                               static_cast<DWORD>(text.size() * sizeof(wchar_t))),
+              ERROR_SUCCESS);
+}
 
 class SettingsStore : public ::testing::Test {
 protected:
@@ -31,20 +44,28 @@ TEST_F(SettingsStore, AbsentOrUnusableValuesGiveTheDefaults) {
         const char* what;
         std::wstring data;
         DWORD type;
+        bool terminated = true;
     };
+    // The read holds 4096 bytes, a terminator included.
     const Case cases[] = {
         {"empty", L"", REG_SZ},
-        // RegGetValueW would expand this and pass it off as REG_SZ without RRF_NOEXPAND.
+        // Expanded, this would pass for REG_SZ: only REG_SZ is read, and nothing is expanded.
         {"expandable", L"C:\\Textures", REG_EXPAND_SZ},
         {"multi-string", L"C:\\Textures", REG_MULTI_SZ},
         {"2048 units, no room for the terminator", std::wstring(2048, L'x'), REG_SZ},
+        {"2049 units", std::wstring(2049, L'x'), REG_SZ},
+        {"2048 units stored without a terminator, no room for one", std::wstring(2048, L'x'), REG_SZ, false},
     };
 
     EXPECT_EQ(settings.GetIncludeAvatar(), "false") << "no key at all";
     EXPECT_EQ(settings.GetTexturesDir(), kDefault) << "no key at all";
     for (const auto& c : cases) {
-        vxtest::SetRegValue(HKEY_CURRENT_USER, kKey, L"IncludeAvatar", c.data, c.type);
-        vxtest::SetRegValue(HKEY_CURRENT_USER, kKey, L"TexturesDir", c.data, c.type);
+        for (const wchar_t* name : {L"IncludeAvatar", L"TexturesDir"}) {
+            if (c.terminated)
+                vxtest::SetRegValue(HKEY_CURRENT_USER, kKey, name, c.data, c.type);
+            else
+                SetUnterminatedValue(name, c.data);
+        }
         EXPECT_EQ(settings.GetIncludeAvatar(), "false") << c.what;
         EXPECT_EQ(settings.GetTexturesDir(), kDefault) << c.what;
     }
@@ -55,6 +76,8 @@ TEST_F(SettingsStore, StoredValuesAreReadAfreshEveryTime) {
     vxtest::SetRegValue(HKEY_CURRENT_USER, kKey, L"TexturesDir", std::wstring(2047, L'y'));
     EXPECT_EQ(settings.GetIncludeAvatar(), "true");
     EXPECT_EQ(settings.GetTexturesDir(), std::string(2047, 'y')) << "the longest value that fits";
+    SetUnterminatedValue(L"TexturesDir", std::wstring(2047, L'z'));
+    EXPECT_EQ(settings.GetTexturesDir(), std::string(2047, 'z')) << "the same without its terminator";
 
     vxtest::SetRegValue(HKEY_CURRENT_USER, kKey, L"TexturesDir", L"E:\\Elsewhere");
     EXPECT_EQ(settings.GetTexturesDir(), "E:\\Elsewhere");
