@@ -509,8 +509,8 @@ std::vector<Row> BenchStatus(const fs::path& bin) {
         const char* what;
         bool valid;
     };
-    for (const Layout layout : {Layout{"6a", "a valid installation", true},
-                                Layout{"6b", "every key broken, as in 3a", false}}) {
+    for (const Layout layout :
+         {Layout{"6a", "a valid installation", true}, Layout{"6b", "every key broken, as in 3a", false}}) {
         ClearRegistry();
         const Renderer renderer;
         const vxtest::TempDir broken(L"vxbench-status");
@@ -530,7 +530,8 @@ std::vector<Row> BenchStatus(const fs::path& bin) {
         Require(host.SelectMenu(1) == 0, "the settings window did not open");
         constexpr BwApiWindow kWindow = 7;  // the stand-in host's window id
         std::optional<int32_t> result;
-        const std::string expected = layout.valid ? "status:|{\"renderer\":{\"version\":9" : "status:|{\"renderer\":null";
+        const std::string expected =
+            layout.valid ? "status:|{\"renderer\":{\"version\":9" : "status:|{\"renderer\":null";
         const auto sentLast = [&](const std::string& prefix, const char* what) {
             const auto sent = host.Calls("BwApiWndHTMLMessageSend");
             Require(result == 0 && !sent.empty() && sent.back().args.at(1).rfind(prefix, 0) == 0, what);
@@ -541,9 +542,9 @@ std::vector<Row> BenchStatus(const fs::path& bin) {
         const Task baseline{[&] { result = host.RaiseHtmlEvent(kWindow, 4, ""); },
                             [&] { sentLast("false:", "the settings message was not sent"); }};
         const Pair p = Alternate(10, 400, status, baseline);
-        rows.push_back({layout.id, std::string("the Status view's `status:|` answered on the host thread, ") + layout.what,
-                        p.figure, "", "the settings message (page-ready event)", p.baseline,
-                        Verdict(p.figure, 5000, "5 ms")});
+        rows.push_back(
+            {layout.id, std::string("the Status view's `status:|` answered on the host thread, ") + layout.what,
+             p.figure, "", "the settings message (page-ready event)", p.baseline, Verdict(p.figure, 5000, "5 ms")});
     }
     return rows;
 }

@@ -155,9 +155,9 @@ public:
     std::optional<DWORD> Subkeys() {
         if (!facts_.longestSubkey) {
             DWORD subkeys = 0, longest = 0;
-            const bool told = Handle() && ::RegQueryInfoKeyW(Handle(), nullptr, nullptr, nullptr, &subkeys, &longest,
-                                                             nullptr, nullptr, nullptr, nullptr, nullptr,
-                                                             nullptr) == ERROR_SUCCESS;
+            const bool told =
+                Handle() && ::RegQueryInfoKeyW(Handle(), nullptr, nullptr, nullptr, &subkeys, &longest, nullptr,
+                                               nullptr, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
             facts_.longestSubkey = told ? std::optional<DWORD>(longest) : std::nullopt;
             facts_.subkeys = subkeys;
         }
@@ -167,8 +167,8 @@ public:
     // The version keys present in the range, newest first; after Subkeys().
     std::vector<int> VersionKeys(int minVersion, int maxVersion) {
         if (!facts_.versionKeys)
-            facts_.versionKeys = Handle() ? VersionKeysPresent(Handle(), facts_.longestSubkey->value_or(0))
-                                          : std::vector<int>();
+            facts_.versionKeys =
+                Handle() ? VersionKeysPresent(Handle(), facts_.longestSubkey->value_or(0)) : std::vector<int>();
         std::vector<int> inRange;
         for (const int v : *facts_.versionKeys)
             if (minVersion <= v && v <= maxVersion) inRange.push_back(v);
