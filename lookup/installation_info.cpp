@@ -62,7 +62,7 @@ struct MakerFacts {
 // examined once per search; nothing outlives the search. One hive's memo is
 // used by one thread at a time.
 struct HiveMemo {
-    std::set<std::wstring> invalidKeys;
+    std::set<std::wstring> invalidKeys, validKeys;
     std::map<std::wstring, bool> openable, directories;
     MakerFacts maker;
 
@@ -94,7 +94,7 @@ bool IsAbsolutePath(const std::wstring& path) { return IsAbsoluteFolder(WideToUt
 UniqueHKey ValidateVersionKey(HKEY hive, const std::wstring& keyPath, HiveMemo& memo) {
     if (memo.invalidKeys.count(keyPath)) return {};
     UniqueHKey key = OpenKey(hive, keyPath.c_str(), KEY_READ);
-    if (!key) return key;
+    if (!key || memo.validKeys.count(keyPath)) return key;
     const auto valid = [&] {
         const std::optional<std::wstring> binName = TryReadString(key.get(), nullptr, L"BinName", kValidateRead);
         if (!binName || !IsAbsolutePath(*binName) || !memo.Openable(*binName)) return false;
@@ -105,6 +105,8 @@ UniqueHKey ValidateVersionKey(HKEY hive, const std::wstring& keyPath, HiveMemo& 
     if (!valid()) {
         key.reset();
         memo.invalidKeys.insert(keyPath);
+    } else {
+        memo.validKeys.insert(keyPath);
     }
     return key;
 }
@@ -329,10 +331,14 @@ DWORD WINAPI SearchMachineHive(void* parameter) {
 }  // namespace
 
 void InstallationSurvey::SearchAhead(const std::vector<VersionRange>& ranges) {
-    // Each hive has a memo of its own, so the two searches share nothing.
+    // Each hive has a memo of its own, so the two searches share nothing. A
+    // thread costs more than a hive without the maker's key takes to search.
     HiveSearch machine{memo_.get(), &ranges, {}};
+    const bool both = MakerKey(HKEY_CURRENT_USER, memo_->user.maker).Present() &&
+                      MakerKey(HKEY_LOCAL_MACHINE, memo_->machine.maker).Present();
     {
-        const UniqueHandleKernel thread(::CreateThread(nullptr, 0, &SearchMachineHive, &machine, 0, nullptr));
+        const UniqueHandleKernel thread(both ? ::CreateThread(nullptr, 0, &SearchMachineHive, &machine, 0, nullptr)
+                                             : nullptr);
         // Whatever happens here, the thread is done with `machine` before it goes.
         const ScopeExit joined([&thread]() noexcept {
             if (thread) ::WaitForSingleObject(thread.get(), INFINITE);
