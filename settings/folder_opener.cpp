@@ -58,14 +58,17 @@ bool ShellOpenFolder(const std::wstring& folder) {
     // The shell's verbs may be COM objects that want a single-threaded
     // apartment; a thread already in another keeps it, as it was found.
     const HRESULT init = shell->coInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    // A name that ends in a separator can only be a folder's: should it be a
+    // program or a document by now, the shell finds no such file and runs or
+    // opens nothing (it would, whatever the verb, under the name alone).
+    std::wstring name = folder;
+    if (name.empty() || (name.back() != L'\\' && name.back() != L'/')) name += L'\\';
     SHELLEXECUTEINFOW info{};
     info.cbSize = sizeof info;
-    // The folder class decides what "open" means, whatever the name's extension
-    // would have the shell do; no error box of the shell's own, the page says it.
-    info.fMask = SEE_MASK_CLASSNAME | SEE_MASK_FLAG_NO_UI;
-    info.lpClass = L"Folder";
-    info.lpVerb = L"open";
-    info.lpFile = folder.c_str();
+    // No error box of the shell's own: the page says it.
+    info.fMask = SEE_MASK_FLAG_NO_UI;
+    info.lpVerb = L"explore";
+    info.lpFile = name.c_str();
     info.nShow = SW_SHOWNORMAL;
     const bool opened = shell->shellExecuteEx(&info) != FALSE;
     if (SUCCEEDED(init)) shell->coUninitialize();

@@ -9,8 +9,8 @@ namespace vx {
 // Shows an existing folder in an Explorer window; true when the shell took it.
 using FolderOpener = bool (*)(const std::wstring& folder);
 
-// The shell's own: ShellExecuteExW with the folder class's verb, so the name is
-// opened as a folder even when it reads like a program or a document.
+// The shell's own: ShellExecuteExW with the folder verb "explore" on the name
+// with a final separator, which no program's or document's name can have.
 bool ShellOpenFolder(const std::wstring& folder);
 
 // Puts in the opener ShowFolderInExplorer uses (tests use their own); returns the one it replaces.

@@ -2,12 +2,14 @@
 // finds the dialog, types a folder name and presses the Open button.
 #include "base/text.h"
 #include "base/unique_handle.h"
+#include "settings/folder_opener.h"
 #include "settings/folder_picker.h"
 #include "tests/support/support.h"
 
 #include <gtest/gtest.h>
 
 #include <objbase.h>
+#include <tlhelp32.h>
 
 #include <atomic>
 #include <cstdio>
@@ -190,6 +192,86 @@ TEST(RealFolderPicker, TheHostsMainWindowClosingWhileThePickerIsUpNeitherHangsNo
     }
     EXPECT_TRUE(run.ownerEnabledAfter) << "the picker left its owner disabled";
     EXPECT_EQ(run.quitAfter, std::optional<int>{kHostExitCode}) << "the host's quit was not posted again";
+}
+
+// The processes of the prefix by id and program name.
+std::vector<std::pair<DWORD, std::wstring>> Processes() {
+    std::vector<std::pair<DWORD, std::wstring>> found;
+    vx::UniqueFileHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32FirstW(snapshot.get(), &entry); more; more = Process32NextW(snapshot.get(), &entry))
+        found.emplace_back(entry.th32ProcessID, entry.szExeFile);
+    return found;
+}
+
+// The titles of the visible top-level windows of a process.
+std::vector<std::wstring> WindowTitles(DWORD pid) {
+    struct Search {
+        DWORD pid;
+        std::vector<std::wstring> titles;
+    } search{pid, {}};
+    EnumWindows(
+        [](HWND hwnd, LPARAM param) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(param);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(hwnd, &owner);
+            wchar_t title[512] = {};
+            if (owner == s->pid && IsWindowVisible(hwnd) && GetWindowTextW(hwnd, title, 512) > 0)
+                s->titles.push_back(title);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.titles;
+}
+
+// What the shell started since `before`, ended again so that nothing is left
+// running: the program names and the titles of their windows.
+std::vector<std::wstring> EndWhatStarted(const std::vector<std::pair<DWORD, std::wstring>>& before, int waitMs) {
+    std::vector<std::wstring> seen;
+    for (int waited = 0; waited <= waitMs; waited += 250, Sleep(250)) {
+        seen.clear();
+        bool titled = false;
+        for (const auto& process : Processes()) {
+            if (std::find(before.begin(), before.end(), process) != before.end()) continue;
+            std::wstring line = process.second;
+            for (const std::wstring& title : WindowTitles(process.first)) {
+                line += L": " + title;
+                titled = true;
+            }
+            seen.push_back(line);
+        }
+        if (titled) break;
+    }
+    for (const auto& process : Processes()) {
+        if (std::find(before.begin(), before.end(), process) != before.end()) continue;
+        vx::UniqueHandleKernel handle(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, process.first));
+        if (handle && TerminateProcess(handle.get(), 0)) WaitForSingleObject(handle.get(), 5000);
+    }
+    return seen;
+}
+
+// The shell's own call, as the Status view's Open folder makes it: the folder
+// appears in an Explorer window; a program given in its place is not run.
+TEST(RealShell, ShowsAnExistingFolderInExplorerAndRunsNoProgram) {
+    vxtest::TempDir dir;
+    const std::filesystem::path folder = dir.Path() / L"Logs Jos\u00e9";
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    ASSERT_FALSE(ec);
+    auto before = Processes();
+    EXPECT_TRUE(vx::ShellOpenFolder(folder.wstring()));
+    EXPECT_EQ(EndWhatStarted(before, 20'000), std::vector<std::wstring>{L"explorer.exe: Logs Jos\u00e9"});
+
+    // A program where the folder was expected: the folder verb does not run it.
+    wchar_t system[MAX_PATH];
+    GetSystemDirectoryW(system, MAX_PATH);
+    const std::filesystem::path program = dir.Path() / L"notepad.exe";
+    std::filesystem::copy_file(std::filesystem::path(system) / L"notepad.exe", program, ec);
+    ASSERT_FALSE(ec);
+    before = Processes();
+    EXPECT_FALSE(vx::ShellOpenFolder(program.wstring()));
+    EXPECT_EQ(EndWhatStarted(before, 3'000), std::vector<std::wstring>{});
 }
 
 }  // namespace
