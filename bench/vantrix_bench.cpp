@@ -543,7 +543,7 @@ std::vector<Row> BenchStatus(const fs::path& bin) {
                             [&] { sentLast("false:", "the settings message was not sent"); }};
         const Pair p = Alternate(10, 400, status, baseline);
         rows.push_back(
-            {layout.id, std::string("the Status view's `status:|` answered on the host thread, ") + layout.what,
+            {layout.id, std::string("the Status view's status request answered on the host thread, ") + layout.what,
              p.figure, "", "the settings message (page-ready event)", p.baseline, Verdict(p.figure, 5000, "5 ms")});
     }
     return rows;
