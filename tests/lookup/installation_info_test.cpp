@@ -305,6 +305,8 @@ TEST_F(InstallationLookup, ChoosesTheBestValidInstallation) {
          12,
          LM,
          11},
+        // Few keys for a wide range: listed rather than tried one by one.
+        {"a wide range lists its keys and skips those outside it", {{CU, 21}, {CU, 7}, {LM, 9}}, {}, 8, 20, LM, 9},
         {"nothing registered", {}, {}, 5, 20, nullptr, 0},
         {"minVersion above maxVersion",
          {{CU, 9}},
