@@ -224,14 +224,15 @@ TEST_F(StatusInHost, RecentRendersSayWhatTheJobsDid) {
     EXPECT_GE(status["renders"][0]["seconds"].Number().value_or(-1), 1) << last;
 
     ASSERT_TRUE(host.RunUntil([&] { return !Exists(FileOf("Summer Dress")); }, 10s));
-    const auto took = std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - rendered).count();
+    const auto tookMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - rendered).count();
     status = AskStatus();
     ASSERT_EQ(status["renders"].Size(), 1u) << last;
     EXPECT_EQ(status["renders"][0]["outcome"].Text(), "arrived") << last;
-    // Arrived at the poll after the delay: 2 or 3 seconds after the launch, not after the removal.
+    // Arrived at the first poll after the delay, 2 or 3 whole seconds after the
+    // launch: not at the removal, which comes a pause of a second later.
     const double seconds = status["renders"][0]["seconds"].Number().value_or(-1);
     EXPECT_GE(seconds, 2) << last;
-    EXPECT_LE(seconds, static_cast<double>(took)) << last;
+    EXPECT_LE(seconds * 1000, static_cast<double>(tookMs - 1000)) << last << " removed after " << tookMs << " ms";
     EXPECT_TRUE(status["renders"][0]["reason"].IsNull()) << last;
     EXPECT_TRUE(Notices().empty());
 
