@@ -46,24 +46,6 @@ bool WaitUntilMs(void*, void* object, int64_t deadlineMs) {
 
 constexpr int64_t kImportBudgetMs = static_cast<int64_t>(kImportBudgetSeconds * 1000);
 
-struct WorkerStart {
-    std::string modelName;
-    std::string filePath;
-    UniqueModule self;  // this module's reference, handed to the worker
-};
-
-DWORD WINAPI WorkerMain(void* parameter) {
-    HMODULE self;
-    {
-        std::unique_ptr<WorkerStart> start(static_cast<WorkerStart*>(parameter));
-        self = start->self.release();
-        RunImportJob(std::move(start->modelName), std::move(start->filePath));
-    }
-    // The last act: the host may have unloaded the plug-in meanwhile, and no
-    // code of this module may run after its last reference is gone.
-    ::FreeLibraryAndExitThread(self, 0);
-}
-
 // The end of every job, however it ended.
 void EndImportJob(const ImportJob& job) noexcept {
     // Each step on its own, so that one failing skips none of the others.
@@ -81,38 +63,77 @@ void EndImportJob(const ImportJob& job) noexcept {
     } catch (...) {}
 }
 
-// The job in the Status view's recent renders. Best effort: a record that cannot
-// be written changes nothing of the job.
-class RenderRecordScope {
-public:
-    explicit RenderRecordScope(const ImportJob& job) noexcept : job_(job), startMs_(SteadyNowMs(nullptr)) {
-        try {
-            SYSTEMTIME now{};
-            ::GetLocalTime(&now);
-            char started[32];
-            std::snprintf(started, sizeof started, "%04u-%02u-%02u %02u:%02u:%02u", now.wYear, now.wMonth, now.wDay,
-                          now.wHour, now.wMinute, now.wSecond);
-            id_ = TheRecentRenders().Begin(job.modelName, started, startMs_);
-        } catch (...) {}
-    }
-    // Once the waiting is over, before the file is removed and the notice requested.
-    void End() noexcept {
-        if (id_ == 0) return;
-        try {
-            // The job's clock times the arrival; a failure is timed from the start.
-            const bool arrived = job_.status == Success && job_.arrivedAfterMs >= 0;
-            const int64_t ms = arrived ? job_.arrivedAfterMs : SteadyNowMs(nullptr) - startMs_;
-            TheRecentRenders().End(id_, arrived ? RenderOutcome::Arrived : RenderOutcome::Failed, ms / 1000,
-                                   arrived ? std::string() : FailureReason(job_));
-        } catch (...) {}
-        id_ = 0;
-    }
-
-private:
-    const ImportJob& job_;
-    int64_t startMs_;
-    uint64_t id_ = 0;
+// A job in the Status view's recent renders, begun by the thread that starts
+// the job, so that it is there as soon as the render command has returned.
+// Best effort: a record that cannot be written changes nothing of the job.
+struct RenderRecordStart {
+    uint64_t id = 0;  // 0: not recorded
+    int64_t startMs = 0;
 };
+
+RenderRecordStart BeginRenderRecord(const std::string& modelName) noexcept {
+    RenderRecordStart record{0, SteadyNowMs(nullptr)};
+    try {
+        SYSTEMTIME now{};
+        ::GetLocalTime(&now);
+        char started[32];
+        std::snprintf(started, sizeof started, "%04u-%02u-%02u %02u:%02u:%02u", now.wYear, now.wMonth, now.wDay,
+                      now.wHour, now.wMinute, now.wSecond);
+        record.id = TheRecentRenders().Begin(modelName, started, record.startMs);
+    } catch (...) {}
+    return record;
+}
+
+void EndRenderRecord(const RenderRecordStart& record, RenderOutcome outcome, int64_t ms, const char* reason) noexcept {
+    if (record.id == 0) return;
+    try {
+        TheRecentRenders().End(record.id, outcome, ms / 1000, reason ? reason : "");
+    } catch (...) {}
+}
+
+// Once the waiting is over, before the file is removed and the notice requested.
+void EndRenderRecord(const RenderRecordStart& record, const ImportJob& job) noexcept {
+    // The job's clock times the arrival; a failure is timed from the start.
+    if (job.status == Success && job.arrivedAfterMs >= 0)
+        EndRenderRecord(record, RenderOutcome::Arrived, job.arrivedAfterMs, nullptr);
+    else
+        EndRenderRecord(record, RenderOutcome::Failed, SteadyNowMs(nullptr) - record.startMs, FailureReason(job));
+}
+
+void RunRecordedImportJob(std::string modelName, std::string filePath, const ImportClock& clock,
+                          const RenderRecordStart& record) noexcept {
+    ImportJob job{std::move(modelName), std::move(filePath), Success};
+    ScopeExit end([&job, &record]() noexcept {
+        EndRenderRecord(record, job);
+        EndImportJob(job);
+    });
+    try {
+        WaitForImport(job, clock);
+    } catch (...) {
+        // Whatever broke, no poll confirmed the model. An exception leaving a
+        // thread's body would end the host's process.
+        if (job.status == Success) job.status = ImportFailed;
+    }
+}
+
+struct WorkerStart {
+    std::string modelName;
+    std::string filePath;
+    UniqueModule self;  // this module's reference, handed to the worker
+    RenderRecordStart record;
+};
+
+DWORD WINAPI WorkerMain(void* parameter) {
+    HMODULE self;
+    {
+        std::unique_ptr<WorkerStart> start(static_cast<WorkerStart*>(parameter));
+        self = start->self.release();
+        RunRecordedImportJob(std::move(start->modelName), std::move(start->filePath), RealImportClock(), start->record);
+    }
+    // The last act: the host may have unloaded the plug-in meanwhile, and no
+    // code of this module may run after its last reference is gone.
+    ::FreeLibraryAndExitThread(self, 0);
+}
 
 }  // namespace
 
@@ -123,19 +144,8 @@ void RunImportJob(std::string modelName, std::string filePath) noexcept {
 }
 
 void RunImportJob(std::string modelName, std::string filePath, const ImportClock& clock) noexcept {
-    ImportJob job{std::move(modelName), std::move(filePath), Success};
-    RenderRecordScope record(job);
-    ScopeExit end([&job, &record]() noexcept {
-        record.End();
-        EndImportJob(job);
-    });
-    try {
-        WaitForImport(job, clock);
-    } catch (...) {
-        // Whatever broke, no poll confirmed the model. An exception leaving a
-        // thread's body would end the host's process.
-        if (job.status == Success) job.status = ImportFailed;
-    }
+    const RenderRecordStart record = BeginRenderRecord(modelName);
+    RunRecordedImportJob(std::move(modelName), std::move(filePath), clock, record);
 }
 
 void WaitForImport(ImportJob& job) { WaitForImport(job, RealImportClock()); }
@@ -219,21 +229,28 @@ const char* FailureReason(const ImportJob& job) {
 std::string FailureText(const ImportJob& job) { return ImportFailedNotice(FailureReason(job)); }
 
 bool StartImportWorker(std::string modelName, std::string filePath) {
+    const RenderRecordStart record = BeginRenderRecord(modelName);
+    // The render command says so in the notice of its own.
+    const auto notStarted = [&record] {
+        EndRenderRecord(record, RenderOutcome::Failed, 0, kWorkerNotStartedReason);
+        return false;
+    };
     // Taken here, on the host's thread, before the thread exists: the module
     // cannot go away between the thread's start and its first instruction.
     UniqueModule self;
     if (!::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
                               reinterpret_cast<LPCWSTR>(reinterpret_cast<void*>(&WorkerMain)), self.put()))
-        return false;
+        return notStarted();
     std::unique_ptr<WorkerStart> start;
     try {
-        start = std::make_unique<WorkerStart>(WorkerStart{std::move(modelName), std::move(filePath), std::move(self)});
+        start = std::make_unique<WorkerStart>(
+            WorkerStart{std::move(modelName), std::move(filePath), std::move(self), record});
     } catch (const std::bad_alloc&) {
-        return false;  // the reference went back with the record's arguments
+        return notStarted();  // the reference went back with the record's arguments
     }
     const UniqueHandleKernel thread(::CreateThread(nullptr, 0, WorkerMain, start.get(), 0, nullptr));
     // Without a thread, the record and the module's reference are given back here.
-    if (!thread) return false;
+    if (!thread) return notStarted();
     start.release();  // the worker's now; closing the thread handle detaches it
     return true;
 }
