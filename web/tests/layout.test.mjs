@@ -415,15 +415,20 @@ describe('the Status view at every scale', options, () => {
             }
           }
           assert.deepEqual(seen.filter((f) => !f.visible), [], 'focus out of view');
-          // A note after a button press stays in sight with the buttons.
+          // A note after a button press, with the details scrolled to their end,
+          // stays in sight with the buttons wherever the window has room for both.
+          await s.page.evaluate(() => scrollTo(0, document.documentElement.scrollHeight));
           await s.openLogFolder.click();
           await s.deliver('open-log-folder:|The log\'s folder does not exist.');
-          assert.deepEqual(await s.page.evaluate(() => {
-            const note = document.getElementById('status-note');
-            note.scrollIntoView({ block: 'nearest' });
-            const r = note.getBoundingClientRect();
-            return r.width > 0 && r.right <= innerWidth + 0.5;
-          }), true);
+          const sight = await s.page.evaluate(() => {
+            const inside = (el) => {
+              const r = el.getBoundingClientRect();
+              return r.width > 0 && r.top >= 0 && r.bottom <= innerHeight + 0.5 && r.right <= innerWidth + 0.5;
+            };
+            return { room: innerHeight >= 120, note: inside(document.getElementById('status-note')),
+              button: inside(document.getElementById('open-log-folder')) };
+          });
+          if (sight.room) assert.deepEqual(sight, { room: true, note: true, button: true });
           assert.deepEqual(await s.page.evaluate(measureControls, STATUS_CONTROLS), []);
         });
       });
