@@ -1,6 +1,7 @@
 // The Status view's facts, on the host's thread: the lookups the render command
 // and the import job make, and the files they name. Nothing is loaded, started
 // or opened for writing.
+#include "base/file_system.h"
 #include "base/path_append.h"
 #include "base/renderer_versions.h"
 #include "base/text.h"
@@ -71,10 +72,11 @@ StatusReport GatherStatus() {
     report.texturesFolder = settings.GetTexturesDir();
     report.defaultTextures = settings.GetDefaultTexturesOrigin();
     report.texturesIsDefault = report.texturesFolder == settings.GetDefaultTexturesDir();
+    // Asked as the render command asks it, links followed.
     if (IsAbsoluteFolder(report.texturesFolder)) {
-        const FileFacts folder = Examine(Utf8ToWide(report.texturesFolder));
-        report.texturesExists = folder.exists;
-        report.texturesIsFolder = folder.directory;
+        const std::wstring folder = Utf8ToWide(report.texturesFolder);
+        report.texturesExists = Exists(folder);
+        report.texturesIsFolder = report.texturesExists && IsDirectory(folder);
     }
 
     if (const std::optional<std::wstring> log = ProcessLogPath(survey)) {
