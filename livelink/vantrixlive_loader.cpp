@@ -24,7 +24,7 @@ const LiveLinkLiveTable& LiveOperations(const void* live) {
 // Guarded by LiveLinkLock(). Owned from the moment it is published and never
 // destroyed: the library stays loaded for the life of the process, and a
 // destructor at unload would free it under the loader lock.
-vantrix_live_loader* g_loader = nullptr;
+vantrix_live_loader* TheLiveLinkLoader = nullptr;
 
 // The trace line shows each UTF-16 unit narrowed to its low byte.
 std::string Narrowed(const std::wstring& text) {
@@ -94,14 +94,14 @@ query_api* vantrix_live_loader::query_api() const {
 }
 
 query_api* orv_get_query_api(int low, int high) {
-    FILE_LOG(logDEBUG4) << "orv_get_query_api -> vantrix_live_loader: " << static_cast<void*>(g_loader);
-    if (!g_loader) {
+    FILE_LOG(logDEBUG4) << "orv_get_query_api -> vantrix_live_loader: " << static_cast<void*>(TheLiveLinkLoader);
+    if (!TheLiveLinkLoader) {
         // Published only once it loaded: a load that fails leaves nothing behind,
         // its library unloaded again, and the next call starts afresh.
         auto loader = std::make_unique<vantrix_live_loader>();
-        if (loader->load(low, high)) g_loader = loader.release();
+        if (loader->load(low, high)) TheLiveLinkLoader = loader.release();
     }
-    return g_loader ? g_loader->query_api() : nullptr;
+    return TheLiveLinkLoader ? TheLiveLinkLoader->query_api() : nullptr;
 }
 
 }  // namespace vx

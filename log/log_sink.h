@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <mutex>
@@ -10,6 +11,9 @@
 #include <string>
 
 namespace vx {
+
+// Size in bytes of the file at `path`, 0 when it cannot be opened.
+std::uint64_t FileSize(const std::wstring& path);
 
 class LogSink {
 public:

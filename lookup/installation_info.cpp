@@ -6,7 +6,7 @@
 #include "base/registry_root.h"
 #include "base/text.h"
 #include "base/unique_handle.h"
-#include "lookup/active_path.h"
+#include "lookup/version_text.h"
 
 #include <windows.h>
 

@@ -1,11 +1,13 @@
 #include "plugin/menu.h"
 
 #include "export/render_command.h"
-#include "handoff/import_job.h"
-#include "plugin/module_objects.h"
-#include "settings/settings_window.h"
 
 namespace vx {
+
+// Constructed in this order at load and destroyed in reverse at unload.
+VStitcherImportErrorHandler TheImportErrorHandler;
+std::string CurrentGarmentName;
+VStitcherSettings TheSettingsWindow;
 
 int32_t VStitcherMenu::Invoke(BwApiGarment garment, int32_t callbackId, const char*) {
     switch (callbackId) {

@@ -5,7 +5,7 @@
 #include "base/renderer_versions.h"
 #include "base/text.h"
 #include "base/unique_handle.h"
-#include "settings/default_textures_dir.h"
+#include "settings/renderer_settings_file.h"
 
 namespace vx {
 namespace {

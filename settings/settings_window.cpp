@@ -26,7 +26,7 @@ constexpr BwApiWindow kNoWindow = INT32_MIN;
 
 // The picker is modal, but its message loop may still deliver the page's
 // events: one picker at a time.
-bool PickerShown = false;
+bool ThePickerShown = false;
 
 bool IsExistingDirectory(const std::string& folder) {
     // Follows links; any error, not-found or other, reads as "not a directory".
@@ -83,7 +83,7 @@ int32_t HandleReply(VStitcherSettings& self, const std::string& reply) {
 }
 
 int32_t HandleBrowse(VStitcherSettings& self, const std::string& fieldFolder) {
-    if (PickerShown) {
+    if (ThePickerShown) {
         // The page waits for an answer before it asks again: a bare one
         // changes nothing and lets it ask once the picker has gone.
         if (self.windowOpen) BwApiWndHTMLMessageSend(self.windowId, BrowseAnswer({}).c_str());
@@ -95,9 +95,9 @@ int32_t HandleBrowse(VStitcherSettings& self, const std::string& fieldFolder) {
         start = Utf8ToWide(fieldFolder);
         std::replace(start.begin(), start.end(), L'/', L'\\');
     }
-    PickerShown = true;
+    ThePickerShown = true;
     const std::optional<std::wstring> chosen = PickFolder(ActiveWindow(), start);
-    PickerShown = false;
+    ThePickerShown = false;
     // The page may have been saved, cancelled or replaced while the picker was
     // up. The window open now gets the folder, even one that replaced the
     // asker: the page takes a chosen folder whenever it comes, into the field,

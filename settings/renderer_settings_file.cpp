@@ -1,11 +1,11 @@
-#include "settings/default_textures_dir.h"
+#include "settings/renderer_settings_file.h"
 
 #include "base/path_append.h"
 #include "base/renderer_versions.h"
 #include "base/unique_handle.h"
 #include "base/xml_parse.h"
 #include "lookup/installation_info.h"
-#include "settings/textures_default.h"
+#include "settings/renderer_settings_xml.h"
 
 #include <cstdio>
 
