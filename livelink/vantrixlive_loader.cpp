@@ -6,6 +6,7 @@
 #include "livelink/live_link_tables.h"
 #include "log/log.h"
 #include "lookup/installation_info.h"
+#include "lookup/renderer_file_names.h"
 
 #include <memory>
 #include <optional>
@@ -55,7 +56,7 @@ LiveLinkGate& LiveLinkLock() {
 }
 
 std::wstring LiveLinkBaseName(int rendererMajorVersion) {
-    return rendererMajorVersion >= 6 ? L"orvvantrixlive6_" : L"orvvantrixlive";
+    return rendererMajorVersion >= 6 ? kLiveLinkBaseName : kLegacyLiveLinkBaseName;
 }
 
 bool vantrix_live_loader::load(int low, int high) {
@@ -65,7 +66,7 @@ bool vantrix_live_loader::load(int low, int high) {
     const std::wstring stem = JoinPath(folder, LiveLinkBaseName(found->version));
 
     FILE_LOG(logDEBUG4) << Narrowed(folder);
-    for (const wchar_t* suffix : {L"32.so", L"64.so"}) {
+    for (const wchar_t* suffix : kLiveLinkSuffixes) {
         library = LoadFromFolder(stem + suffix);
         if (library) break;
     }
@@ -74,7 +75,7 @@ bool vantrix_live_loader::load(int low, int high) {
         FILE_LOG(logWARNING) << "NO shared handle";
         return false;
     }
-    if (auto init = GetProc<LiveLinkInitializeFn>(library.get(), "vantrix_live_initialize")) {
+    if (auto init = GetProc<LiveLinkInitializeFn>(library.get(), kLiveLinkInitializeExport)) {
         // Its exception ends here, while the library is still loaded: the object
         // and the code that destroys it are the library's, and a failed load
         // unloads it before any caller's handler would finish with them.

@@ -3,6 +3,7 @@
 #include "base/path_append.h"
 #include "base/unique_handle.h"
 #include "log/log_format.h"
+#include "lookup/renderer_file_names.h"
 
 #include <windows.h>
 
@@ -42,7 +43,7 @@ FILE* LogSink::File() {
 FILE* LogSink::Open() const {
     const std::optional<std::wstring> folder = folder_();
     if (!folder || folder->empty()) return nullptr;
-    const std::wstring path = JoinPath(*folder, L"sceneapi.log");
+    const std::wstring path = JoinPath(*folder, kTraceLogFileName);
     // "N": not inherited, so no process started meanwhile (a renderer, say)
     // keeps the log open for its whole life.
     const std::wstring mode = std::wstring(LogOpenMode(FileSize(path))) + L"N";

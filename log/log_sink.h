@@ -25,7 +25,7 @@ public:
     LogSink(const LogSink&) = delete;
     LogSink& operator=(const LogSink&) = delete;
 
-    // The open file, opening "sceneapi.log" in the folder first if needed. Once
+    // The open file, opening kTraceLogFileName ("sceneapi.log") in the folder first if needed. Once
     // open it stays open; after a failure the next call tries again.
     FILE* File();
     // One write of the whole line, at its full length, then a flush.

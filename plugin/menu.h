@@ -7,7 +7,7 @@
 #include "handoff/import_job.h"
 #include "hostapi/callback_object.h"
 #include "hostapi/host_generation.h"
-#include "hostapi/menu_ids.h"
+#include "hostapi/plugin_descriptor.h"
 #include "settings/settings_window.h"
 
 #include <cstdint>

@@ -9,6 +9,7 @@
 #include "settings/folder_picker.h"
 #include "settings/plugin_settings.h"
 #include "settings/settings_reply.h"
+#include "settings/settings_window_names.h"
 
 #include <algorithm>
 #include <climits>
@@ -115,9 +116,7 @@ int32_t OpenSettingsWindow(VStitcherSettings& self) {
     // which could not tell an earlier window's replies from the new one's.
     if (self.windowOpen) CloseWindow(self);
     BwApiWindow window = kNoWindow;
-    BwApiWndHTMLCreateUrl("/settings.html", "Vantrix Settings",
-                          R"({"allow_resize": false,"enable_maximize": false,"enable_minimize": false})",
-                          BwApiWndRect{660, 80, 500, 200}, &window);
+    BwApiWndHTMLCreateUrl(kSettingsPageUrl, kSettingsWindowTitle, kSettingsWindowOptions, kSettingsWindowRect, &window);
     if (window == kNoWindow) return 0;
     self.windowId = window;
     self.windowOpen = true;
