@@ -4,7 +4,7 @@
 #pragma once
 
 #include "handoff/recent_renders.h"
-#include "settings/default_textures_dir.h"
+#include "settings/renderer_settings_file.h"
 
 #include <cstdint>
 #include <optional>

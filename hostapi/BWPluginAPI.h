@@ -62,10 +62,9 @@ BWPLUGINAPI_FN void BwApiStringRelease(BwApiStringHandle s);
 
 // Main thread: a JSON text about the host, holding "version":"<dotted version>".
 BWPLUGINAPI_FN int32_t BwApiHostApplicationGet(BwApiStringHandle out);
-// Main thread, during BwApiPluginInit.
+// Main thread, during BwApiPluginInit. What the plug-in hands them: hostapi/plugin_descriptor.h.
 BWPLUGINAPI_FN int32_t BwApiIdentifierSet(const char* identifier);
 BWPLUGINAPI_FN int32_t BwApiPluginNameSet(const char* name);
-// Menu ids: hostapi/menu_ids.h.
 BWPLUGINAPI_FN int32_t BwApiMenuFunctionAdd(const char* label, BwApiCallbackBase* callback, int32_t id);
 BWPLUGINAPI_FN int32_t BwApiMenuFunctionReloadAdd(void);
 // Main thread.

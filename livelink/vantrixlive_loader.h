@@ -64,7 +64,8 @@ LiveLinkGate& LiveLinkLock();
 // read another job's reply.
 query_api* orv_get_query_api(int low, int high);
 
-// "orvvantrixlive6_" for major versions 6 and above, "orvvantrixlive" below.
+// kLiveLinkBaseName ("orvvantrixlive6_") for major versions 6 and above,
+// kLegacyLiveLinkBaseName ("orvvantrixlive") below (lookup/renderer_file_names.h).
 std::wstring LiveLinkBaseName(int rendererMajorVersion);
 // The files the loader tries, in its order, for an installation of that
 // version with that binary folder: the first that loads is the library.

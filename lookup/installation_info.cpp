@@ -7,7 +7,8 @@
 #include "base/registry_root.h"
 #include "base/text.h"
 #include "base/unique_handle.h"
-#include "lookup/active_path.h"
+#include "lookup/renderer_registry_names.h"
+#include "lookup/version_text.h"
 
 #include <windows.h>
 
@@ -96,10 +97,10 @@ UniqueHKey ValidateVersionKey(HKEY hive, const std::wstring& keyPath, HiveMemo& 
     UniqueHKey key = OpenKey(hive, keyPath.c_str(), KEY_READ);
     if (!key || memo.validKeys.count(keyPath)) return key;
     const auto valid = [&] {
-        const std::optional<std::wstring> binName = TryReadString(key.get(), nullptr, L"BinName", kValidateRead);
+        const std::optional<std::wstring> binName = TryReadString(key.get(), nullptr, kBinNameValue, kValidateRead);
         if (!binName || !IsAbsolutePath(*binName) || !memo.Openable(*binName)) return false;
         const std::optional<std::wstring> resourceFolder =
-            TryReadString(key.get(), nullptr, L"ResourceFolder", kValidateRead);
+            TryReadString(key.get(), nullptr, kResourceFolderValue, kValidateRead);
         return resourceFolder && IsAbsolutePath(*resourceFolder) && memo.Directory(*resourceFolder);
     };
     if (!valid()) {
@@ -151,8 +152,8 @@ public:
         if (!facts_.present) facts_.present = Handle() != nullptr;
         return *facts_.present;
     }
-    const std::optional<std::wstring>& ActivePath() { return Text(facts_.activePath, L"VantrixActivePath"); }
-    const std::optional<std::wstring>& VersionValue() { return Text(facts_.versionValue, L"VantrixVersion"); }
+    const std::optional<std::wstring>& ActivePath() { return Text(facts_.activePath, kActivePathValue); }
+    const std::optional<std::wstring>& VersionValue() { return Text(facts_.versionValue, kActiveVersionValue); }
     // How many subkeys it has, and the longest name; nothing when it does not say.
     std::optional<DWORD> Subkeys() {
         if (!facts_.longestSubkey) {
@@ -280,18 +281,18 @@ InstallationInfo& InstallationInfo::Instance() {
 }
 
 std::optional<std::wstring> InstallationInfo::GetBinName(int minVersion, int maxVersion) const {
-    return ReadFromInstallation(L"BinName", minVersion, maxVersion);
+    return ReadFromInstallation(kBinNameValue, minVersion, maxVersion);
 }
 
 std::optional<InstalledBinFolder> InstallationInfo::GetBinFolder(int minVersion, int maxVersion) const {
     SearchMemo memo;
     const std::optional<Candidate> found = FindInstallationKey(minVersion, maxVersion, memo);
     if (!found) return std::nullopt;
-    return InstalledBinFolder{found->version, ReadResult(*found, L"BinFolder")};
+    return InstalledBinFolder{found->version, ReadResult(*found, kBinFolderValue)};
 }
 
 std::optional<std::wstring> InstallationInfo::GetResourceFolder(int minVersion, int maxVersion) const {
-    return ReadFromInstallation(L"ResourceFolder", minVersion, maxVersion);
+    return ReadFromInstallation(kResourceFolderValue, minVersion, maxVersion);
 }
 
 // The survey's memo, and each hive's choice for the ranges searched ahead.
@@ -363,15 +364,15 @@ std::optional<ChosenInstallation> InstallationSurvey::Find(const wchar_t* valueN
 }
 
 std::optional<ChosenInstallation> InstallationSurvey::BinName(int minVersion, int maxVersion) {
-    return Find(L"BinName", minVersion, maxVersion);
+    return Find(kBinNameValue, minVersion, maxVersion);
 }
 
 std::optional<ChosenInstallation> InstallationSurvey::BinFolder(int minVersion, int maxVersion) {
-    return Find(L"BinFolder", minVersion, maxVersion);
+    return Find(kBinFolderValue, minVersion, maxVersion);
 }
 
 std::optional<ChosenInstallation> InstallationSurvey::ResourceFolder(int minVersion, int maxVersion) {
-    return Find(L"ResourceFolder", minVersion, maxVersion);
+    return Find(kResourceFolderValue, minVersion, maxVersion);
 }
 
 }  // namespace vx

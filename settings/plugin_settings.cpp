@@ -1,11 +1,11 @@
 #include "settings/plugin_settings.h"
 
 #include "base/registry.h"
-#include "base/registry_root.h"
-#include "base/renderer_versions.h"
 #include "base/text.h"
 #include "base/unique_handle.h"
-#include "settings/default_textures_dir.h"
+#include "hostapi/plugin_descriptor.h"
+#include "settings/renderer_settings_file.h"
+#include "settings/settings_key_names.h"
 
 namespace vx {
 namespace {
@@ -26,11 +26,10 @@ PluginSettings::PluginSettings(std::string defaultTexturesDir)
 PluginSettings::PluginSettings(DefaultTexturesOrigin defaultTexturesOrigin)
     : defaultTexturesOrigin_(std::move(defaultTexturesOrigin)),
       defaultTexturesDir_(defaultTexturesOrigin_.folder),
-      identifier_("com.orvane.vantrix"),
-      includeAvatarKey_("IncludeAvatar"),
-      registryPath_(WideToUtf8(MakerRegistryRoot + VersionKeyPrefix) + std::to_string(kRendererVersion) +
-                    "\\Plugins\\VStitcher"),
-      texturesDirKey_("TexturesDir") {}
+      identifier_(kPluginDescriptor.identifier),
+      includeAvatarKey_(WideToUtf8(kIncludeAvatarValue)),
+      registryPath_(WideToUtf8(SettingsKeyPath())),
+      texturesDirKey_(WideToUtf8(kTexturesDirValue)) {}
 
 PluginSettings& PluginSettings::Instance() {
     static PluginSettings settings(ExplainDefaultTexturesDir());
