@@ -1,5 +1,6 @@
 #include "log/log.h"
 
+#include "base/path_append.h"
 #include "base/renderer_versions.h"
 #include "log/log_sink.h"
 #include "lookup/installation_info.h"
