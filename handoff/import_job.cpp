@@ -21,7 +21,6 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
-#include <new>
 #include <optional>
 
 namespace vx {
@@ -65,18 +64,16 @@ DWORD WINAPI WorkerMain(void* parameter) {
 // The end of every job, however it ended.
 void EndImportJob(const ImportJob& job) noexcept {
     // Each step on its own, so that one failing skips none of the others.
-    try {
-        // A file still held open by the renderer stays; one already gone is no error.
-        RemoveFile(Utf8ToWide(job.filePath));
-    } catch (...) {}
+    // A file still held open by the renderer stays; one already gone is no error.
+    Guarded([&] { RemoveFile(Utf8ToWide(job.filePath)); });
     // Only now may another render export to this path again.
     ReleaseExportFile(job.filePath);
-    if (job.status == Success) return;
-    try {
+    if (job.status == ImportStatus::Success) return;
+    Guarded([&] {
         const std::string text = FailureText(job);
         const std::string identifier = PluginSettings::Instance().GetIdentifier();
         BwApiUpdateSessionFunctionRequest_v2(identifier.c_str(), kDeferredShowNotice, text.c_str());
-    } catch (...) {}
+    });
 }
 
 }  // namespace
@@ -88,29 +85,25 @@ void RunImportJob(std::string modelName, std::string filePath) noexcept {
 }
 
 void RunImportJob(std::string modelName, std::string filePath, const ImportClock& clock) noexcept {
-    ImportJob job{std::move(modelName), std::move(filePath), Success};
+    ImportJob job{std::move(modelName), std::move(filePath), ImportStatus::Success};
     ScopeExit end([&job]() noexcept { EndImportJob(job); });
-    try {
-        WaitForImport(job, clock);
-    } catch (...) {
-        // Whatever broke, no poll confirmed the model. An exception leaving a
-        // thread's body would end the host's process.
-        if (job.status == Success) job.status = ImportFailed;
-    }
+    // Whatever broke, no poll confirmed the model. An exception leaving a
+    // thread's body would end the host's process.
+    if (!Guarded([&] { WaitForImport(job, clock); }) && job.status == ImportStatus::Success)
+        job.status = ImportStatus::ImportFailed;
 }
 
 void WaitForImport(ImportJob& job) { WaitForImport(job, RealImportClock()); }
 
 void WaitForImport(ImportJob& job, const ImportClock& clock) {
-    const auto [lowest, highest] = kExecutableVersions;
-    const std::optional<std::wstring> exe = InstallationInfo::Instance().GetBinName(lowest, highest);
+    const std::optional<std::wstring> exe = InstallationInfo::Instance().GetBinName(kExecutableVersions);
     if (!exe) {
-        job.status = InstallationNotFound;
+        job.status = ImportStatus::InstallationNotFound;
         return;
     }
     const std::optional<uint32_t> pid = LaunchRenderer(job, *exe);
     if (!pid) {
-        job.status = CreateProcessFailed;
+        job.status = ImportStatus::CreateProcessFailed;
         return;
     }
     const int64_t start = clock.nowMs(clock.context);
@@ -127,7 +120,7 @@ void WaitForImport(ImportJob& job, const ImportClock& clock) {
         pollStart = now + kPollPauseMs;
         clock.pauseMs(clock.context, kPollPauseMs);
     }
-    if (!confirmed) job.status = ImportFailed;
+    if (!confirmed) job.status = ImportStatus::ImportFailed;
 }
 
 std::optional<uint32_t> LaunchRenderer(const ImportJob& job, const std::wstring& exe) {
@@ -170,9 +163,9 @@ bool IsModelLoaded(const ImportJob& job, uint32_t pid, const ImportClock& clock,
 std::string FailureText(const ImportJob& job) {
     const char* reason = kUnknownReason;
     switch (job.status) {
-    case InstallationNotFound: reason = kInstallationNotFoundReason; break;
-    case CreateProcessFailed: reason = kCreateProcessFailedReason; break;
-    case ImportFailed: reason = kImportFailedReason; break;
+    case ImportStatus::InstallationNotFound: reason = kInstallationNotFoundReason; break;
+    case ImportStatus::CreateProcessFailed: reason = kCreateProcessFailedReason; break;
+    case ImportStatus::ImportFailed: reason = kImportFailedReason; break;
     default: break;
     }
     return ImportFailedNotice(reason);
@@ -185,12 +178,11 @@ bool StartImportWorker(std::string modelName, std::string filePath) {
     if (!::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
                               reinterpret_cast<LPCWSTR>(reinterpret_cast<void*>(&WorkerMain)), self.put()))
         return false;
-    std::unique_ptr<WorkerStart> start;
-    try {
-        start = std::make_unique<WorkerStart>(WorkerStart{std::move(modelName), std::move(filePath), std::move(self)});
-    } catch (const std::bad_alloc&) {
-        return false;  // the reference went back with the record's arguments
-    }
+    std::unique_ptr<WorkerStart> start = Guarded(nullptr, [&] {
+        return std::make_unique<WorkerStart>(WorkerStart{std::move(modelName), std::move(filePath), std::move(self)});
+    });
+    // Out of memory: the reference went back with the record's arguments.
+    if (!start) return false;
     const UniqueHandleKernel thread(::CreateThread(nullptr, 0, WorkerMain, start.get(), 0, nullptr));
     // Without a thread, the record and the module's reference are given back here.
     if (!thread) return false;

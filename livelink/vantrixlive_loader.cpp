@@ -1,6 +1,7 @@
 #include "livelink/vantrixlive_loader.h"
 
 #include "base/get_proc.h"
+#include "base/guard.h"
 #include "base/path_append.h"
 #include "base/text.h"
 #include "livelink/live_link_tables.h"
@@ -55,11 +56,11 @@ LiveLinkGate& LiveLinkLock() {
 }
 
 std::wstring LiveLinkBaseName(int rendererMajorVersion) {
-    return rendererMajorVersion >= 6 ? L"orvvantrixlive6_" : L"orvvantrixlive";
+    return rendererMajorVersion >= kLiveLink6NameVersion ? L"orvvantrixlive6_" : L"orvvantrixlive";
 }
 
 bool vantrix_live_loader::load(int low, int high) {
-    const std::optional<InstalledBinFolder> found = InstallationInfo::Instance().GetBinFolder(low, high);
+    const std::optional<InstalledBinFolder> found = InstallationInfo::Instance().GetBinFolder({low, high});
     if (!found || !found->folder) return false;
     const std::wstring& folder = *found->folder;
     const std::wstring stem = JoinPath(folder, LiveLinkBaseName(found->version));
@@ -78,9 +79,7 @@ bool vantrix_live_loader::load(int low, int high) {
         // Its exception ends here, while the library is still loaded: the object
         // and the code that destroys it are the library's, and a failed load
         // unloads it before any caller's handler would finish with them.
-        try {
-            live = init();
-        } catch (...) {
+        if (!Guarded([&] { live = init(); })) {
             FILE_LOG(logWARNING) << "initialize threw";
         }
     }

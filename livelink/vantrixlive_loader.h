@@ -63,7 +63,10 @@ LiveLinkGate& LiveLinkLock();
 // read another job's reply.
 query_api* orv_get_query_api(int low, int high);
 
-// "orvvantrixlive6_" for major versions 6 and above, "orvvantrixlive" below.
+// The first major version of the renderer whose live-link library is named "orvvantrixlive6_".
+inline constexpr int kLiveLink6NameVersion = 6;
+
+// "orvvantrixlive6_" from kLiveLink6NameVersion on, "orvvantrixlive" below.
 std::wstring LiveLinkBaseName(int rendererMajorVersion);
 
 }  // namespace vx

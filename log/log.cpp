@@ -1,5 +1,6 @@
 #include "log/log.h"
 
+#include "base/guard.h"
 #include "base/path_append.h"
 #include "base/renderer_versions.h"
 #include "base/unique_handle.h"
@@ -14,7 +15,7 @@ namespace vx {
 
 std::string NowTime() {
     char time[200];
-    if (::GetTimeFormatA(0x400, 0, nullptr, "HH':'mm':'ss", time, static_cast<int>(sizeof time)) == 0)
+    if (::GetTimeFormatA(LOCALE_USER_DEFAULT, 0, nullptr, "HH':'mm':'ss", time, static_cast<int>(sizeof time)) == 0)
         return "Error in NowTime()";
     static const DWORD firstTick = ::GetTickCount();
     const DWORD elapsed = ::GetTickCount() - firstTick;
@@ -39,7 +40,7 @@ void LogSink::Close() {
 
 FILE* LogSink::File() {
     if (FILE* f = file_.load(std::memory_order_acquire)) return f;
-    try {
+    return Guarded(nullptr, [this] {
         std::lock_guard lock(openMutex_);
         FILE* f = file_.load(std::memory_order_relaxed);
         if (!f) {
@@ -47,9 +48,7 @@ FILE* LogSink::File() {
             file_.store(f, std::memory_order_release);
         }
         return f;
-    } catch (...) {
-        return nullptr;
-    }
+    });
 }
 
 FILE* LogSink::Open() const {
@@ -90,10 +89,8 @@ LogSink& ProcessLogSink() {
     // Never destroyed: at process exit the other threads were ended wherever
     // they were, perhaps inside a write holding the stream's lock. A dynamic
     // unload closes the file instead (CloseProcessLog).
-    static LogSink& sink = *new LogSink([] {
-        const auto [lowest, highest] = kLogFolderVersions;
-        return InstallationInfo::Instance().GetResourceFolder(lowest, highest);
-    });
+    static LogSink& sink =
+        *new LogSink([] { return InstallationInfo::Instance().GetResourceFolder(kLogFolderVersions); });
     return sink;
 }
 
@@ -102,9 +99,7 @@ LogSink& ProcessLogSink() {
 FILE* Output2FILE::File() { return ProcessLogSink().File(); }
 
 void CloseProcessLog() noexcept {
-    try {
-        ProcessLogSink().Close();
-    } catch (...) {}
+    Guarded([] { ProcessLogSink().Close(); });
 }
 
 void Output2FILE::Write(const std::string& text) { ProcessLogSink().Write(text); }

@@ -169,11 +169,11 @@ std::optional<Candidate> FindInHive(HKEY hive, int minVersion, int maxVersion, S
 }
 
 // The higher version wins across hives; on a tie the current user's.
-std::optional<Candidate> FindInstallationKey(int minVersion, int maxVersion) {
+std::optional<Candidate> FindInstallationKey(RendererVersionRange versions) {
     SearchMemo memo;
     Candidate best;
     for (HKEY hive : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
-        std::optional<Candidate> found = FindInHive(hive, minVersion, maxVersion, memo);
+        std::optional<Candidate> found = FindInHive(hive, versions.lowest, versions.highest, memo);
         if (found && found->version > best.version) best = std::move(*found);
     }
     if (!best.key) return std::nullopt;
@@ -188,8 +188,8 @@ std::optional<std::wstring> ReadResult(const Candidate& found, const wchar_t* va
     return text;
 }
 
-std::optional<std::wstring> ReadFromInstallation(const wchar_t* valueName, int minVersion, int maxVersion) {
-    const std::optional<Candidate> found = FindInstallationKey(minVersion, maxVersion);
+std::optional<std::wstring> ReadFromInstallation(const wchar_t* valueName, RendererVersionRange versions) {
+    const std::optional<Candidate> found = FindInstallationKey(versions);
     if (!found) return std::nullopt;
     return ReadResult(*found, valueName);
 }
@@ -201,18 +201,18 @@ InstallationInfo& InstallationInfo::Instance() {
     return instance;
 }
 
-std::optional<std::wstring> InstallationInfo::GetBinName(int minVersion, int maxVersion) const {
-    return ReadFromInstallation(L"BinName", minVersion, maxVersion);
+std::optional<std::wstring> InstallationInfo::GetBinName(RendererVersionRange versions) const {
+    return ReadFromInstallation(L"BinName", versions);
 }
 
-std::optional<InstalledBinFolder> InstallationInfo::GetBinFolder(int minVersion, int maxVersion) const {
-    const std::optional<Candidate> found = FindInstallationKey(minVersion, maxVersion);
+std::optional<InstalledBinFolder> InstallationInfo::GetBinFolder(RendererVersionRange versions) const {
+    const std::optional<Candidate> found = FindInstallationKey(versions);
     if (!found) return std::nullopt;
     return InstalledBinFolder{found->version, ReadResult(*found, L"BinFolder")};
 }
 
-std::optional<std::wstring> InstallationInfo::GetResourceFolder(int minVersion, int maxVersion) const {
-    return ReadFromInstallation(L"ResourceFolder", minVersion, maxVersion);
+std::optional<std::wstring> InstallationInfo::GetResourceFolder(RendererVersionRange versions) const {
+    return ReadFromInstallation(L"ResourceFolder", versions);
 }
 
 }  // namespace vx

@@ -3,6 +3,8 @@
 // safe from any thread and sees an installer's changes at the next call.
 #pragma once
 
+#include "base/renderer_versions.h"
+
 #include <optional>
 #include <string>
 
@@ -20,13 +22,13 @@ public:
     static InstallationInfo& Instance();
 
     // Each returns the value of the best installation with a major version in
-    // [minVersion, maxVersion], or nothing when none is found, or its value is
-    // unreadable, empty or relative. An installation whose BinName or
+    // `versions` (both ends included), or nothing when none is found, or its
+    // value is unreadable, empty or relative. An installation whose BinName or
     // ResourceFolder is relative does not count as one.
-    std::optional<std::wstring> GetBinName(int minVersion, int maxVersion) const;
+    std::optional<std::wstring> GetBinName(RendererVersionRange versions) const;
     // Nothing when no installation is found.
-    std::optional<InstalledBinFolder> GetBinFolder(int minVersion, int maxVersion) const;
-    std::optional<std::wstring> GetResourceFolder(int minVersion, int maxVersion) const;
+    std::optional<InstalledBinFolder> GetBinFolder(RendererVersionRange versions) const;
+    std::optional<std::wstring> GetResourceFolder(RendererVersionRange versions) const;
 };
 
 }  // namespace vx

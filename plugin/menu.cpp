@@ -1,17 +1,21 @@
 #include "plugin/menu.h"
 
-#include "export/render_command.h"
 #include "handoff/import_job.h"
 #include "plugin/module_objects.h"
 #include "settings/settings_window.h"
 
 namespace vx {
 
+int32_t HostResult(const RenderResult& result) {
+    if (const std::optional<int32_t> hostCode = result.exportError()) return *hostCode;
+    return static_cast<int32_t>(*result.outcome());
+}
+
 int32_t VStitcherMenu::Invoke(BwApiGarment garment, int32_t callbackId, const char*) {
     switch (callbackId) {
     case kRenderMenuId:
-        return RunRenderCommand(CurrentGarmentName, garment, generation,
-                                {&TheImportErrorHandler.callback, StartImportWorker});
+        return HostResult(RunRenderCommand(CurrentGarmentName, garment, generation,
+                                           {&TheImportErrorHandler.callback, StartImportWorker}));
     case kSettingsMenuId: return OpenSettingsWindow(TheSettingsWindow);
     default: return 1;
     }

@@ -1,5 +1,6 @@
 #include "settings/default_textures_dir.h"
 
+#include "base/guard.h"
 #include "base/path_append.h"
 #include "base/renderer_versions.h"
 #include "base/unique_handle.h"
@@ -33,13 +34,10 @@ std::string DefaultTexturesDirIn(const std::wstring& resourceFolder) {
 }
 
 std::string FindDefaultTexturesDir() {
-    try {
-        const auto [lowest, highest] = kDefaultTexturesVersions;
+    return Guarded(std::string(), [] {
         return DefaultTexturesDirIn(
-            InstallationInfo::Instance().GetResourceFolder(lowest, highest).value_or(std::wstring()));
-    } catch (...) {
-        return {};
-    }
+            InstallationInfo::Instance().GetResourceFolder(kDefaultTexturesVersions).value_or(std::wstring()));
+    });
 }
 
 }  // namespace vx

@@ -11,7 +11,7 @@ namespace vx {
 // event kind 4 (send the page the settings), id 1 for kind 2 (the page's reply).
 class VStitcherSettings {
 public:
-    BwApiCallbackBase callback{&CallbackTable<VStitcherSettings, 1>::table};
+    BwApiCallbackBase callback{&CallbackTable<VStitcherSettings, kInvokeFailedResult>::table};
     int32_t windowId = 0;     // the settings window opened last; 0 before the first
     bool windowOpen = false;  // windowId is open as far as the plug-in knows
 

@@ -322,11 +322,11 @@ TEST_F(InstallationLookup, ChoosesTheBestValidInstallation) {
         for (const auto& in : c.installs) registered[{in.hive, in.version}] = {Add(in), in.flaw};
         for (const auto& m : c.maker) vxtest::SetMakerValue(m.hive, m.name, m.value);
 
-        const auto found = info.GetBinFolder(c.minVersion, c.maxVersion);
+        const auto found = info.GetBinFolder({c.minVersion, c.maxVersion});
         const int version = found ? found->version : -77;
         const std::wstring binFolder = found ? found->folder.value_or(L"") : L"";
-        const std::wstring binName = info.GetBinName(c.minVersion, c.maxVersion).value_or(L"");
-        const std::wstring resourceFolder = info.GetResourceFolder(c.minVersion, c.maxVersion).value_or(L"");
+        const std::wstring binName = info.GetBinName({c.minVersion, c.maxVersion}).value_or(L"");
+        const std::wstring resourceFolder = info.GetResourceFolder({c.minVersion, c.maxVersion}).value_or(L"");
         if (!c.expectedHive) {
             EXPECT_EQ(version, -77);
             EXPECT_EQ(binFolder, L"");
@@ -362,10 +362,10 @@ TEST_F(InstallationLookup, LeavesNoKeyOpen) {
     int version = 0;
     const auto before = vxtest::NextHandleValues();
     for (int i = 0; i < 20; ++i) {
-        info.GetBinName(5, 20);
-        if (const auto found = info.GetBinFolder(5, 20)) version = found->version;
-        info.GetResourceFolder(8, 9);
-        info.GetResourceFolder(11, 20);
+        info.GetBinName({5, 20});
+        if (const auto found = info.GetBinFolder({5, 20})) version = found->version;
+        info.GetResourceFolder({8, 9});
+        info.GetResourceFolder({11, 20});
         const auto after = vxtest::NextHandleValues();
         EXPECT_EQ(after, before) << "after call round " << i;
         if (after != before) break;  // a key left open shows in every later round too
