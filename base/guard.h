@@ -27,8 +27,8 @@ namespace vx {
 // would be: around a whole body, or around each step that must not keep the
 // others from running.
 template <typename F, typename R = std::invoke_result_t<F>>
-requires(!std::is_void_v<R> && !std::is_reference_v<R>) [[nodiscard]] R
-    Guarded(std::type_identity_t<R> onFailure, F&& body) noexcept {
+[[nodiscard]] R Guarded(std::type_identity_t<R> onFailure, F&& body) noexcept {
+    static_assert(!std::is_reference_v<R>, "the failure value is given back by value");
     try {
         return std::forward<F>(body)();
     } catch (...) {
@@ -38,8 +38,8 @@ requires(!std::is_void_v<R> && !std::is_reference_v<R>) [[nodiscard]] R
 
 // For a body that gives nothing: whether it ran to its end without throwing.
 template <typename F>
-requires std::is_void_v<std::invoke_result_t<F>>
 bool Guarded(F&& body) noexcept {
+    static_assert(std::is_void_v<std::invoke_result_t<F>>, "a body with a result takes Guarded(onFailure, body)");
     try {
         std::forward<F>(body)();
         return true;
