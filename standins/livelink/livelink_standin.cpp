@@ -20,7 +20,9 @@
 //                       an 8 MiB comment; null-scene: scene_xml gives null; hang-connect,
 //                       hang-scene: connect or scene_xml does not return until the variable
 //                       names another mode (re-read every 20 ms; unset names none, so a call
-//                       left hanging never returns), then goes on as that mode says
+//                       left hanging never returns), then goes on as that mode says;
+//                       await-connect: scene_xml first waits, up to 500 ms, for another
+//                       connect, so that callers who do not take turns read each other's scene
 //   VXSTANDIN_DIR, VXSTANDIN_TRACE  see scene_exchange.h
 #include "base/text.h"
 #include "base/unique_handle.h"
@@ -30,6 +32,8 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -41,7 +45,18 @@
 
 namespace {
 
-enum class Mode { Normal, NullInit, ThrowInit, NullQuery, Garbage, Huge, NullScene, HangConnect, HangScene };
+enum class Mode {
+    Normal,
+    NullInit,
+    ThrowInit,
+    NullQuery,
+    Garbage,
+    Huge,
+    NullScene,
+    HangConnect,
+    HangScene,
+    AwaitConnect
+};
 
 constexpr const wchar_t* kModeVariable = L"VXSTANDIN_LIVELINK";
 
@@ -56,6 +71,7 @@ Mode CurrentMode() {
     if (text == "null-scene") return Mode::NullScene;
     if (text == "hang-connect") return Mode::HangConnect;
     if (text == "hang-scene") return Mode::HangScene;
+    if (text == "await-connect") return Mode::AwaitConnect;
     const std::string complaint = "stand-in live-link: unknown VXSTANDIN_LIVELINK \"" + text + "\", acting normal";
     std::fprintf(stderr, "%s\n", complaint.c_str());
     standin::Trace(complaint);
@@ -125,8 +141,10 @@ struct QueryObject {
 // The reply state of the one query object; its calls may come from any thread.
 std::mutex g_lock;
 bool g_connected = false;
-std::string g_scene;  // as read at the last successful connect
-std::string g_reply;  // what scene_xml last handed out
+std::string g_scene;      // as read at the last successful connect
+std::string g_reply;      // what scene_xml last handed out
+uint64_t g_connects = 0;  // connects so far, for await-connect
+std::condition_variable g_connectMade;
 
 // A scene file counts only if it was written since the process started: a file left by an
 // ended renderer may carry the number that the system has given to a new process. Some slack,
@@ -177,6 +195,8 @@ uint8_t Connect(void*, int64_t pid) {
         }
     }
     Say("connect " + std::to_string(pid) + (g_connected ? " -> yes" : std::string(" -> no (") + why + ")"));
+    ++g_connects;
+    g_connectMade.notify_all();
     return g_connected ? 1 : 0;
 }
 
@@ -202,7 +222,11 @@ std::string Padded(const std::string& scene) {
 
 const char* SceneXml(void*) {
     if (CurrentMode() == Mode::HangScene) HangWhile(L"hang-scene", "scene_xml");
-    std::lock_guard lock(g_lock);
+    std::unique_lock lock(g_lock);
+    if (CurrentMode() == Mode::AwaitConnect) {
+        const uint64_t seen = g_connects;
+        g_connectMade.wait_for(lock, std::chrono::milliseconds(500), [seen] { return g_connects != seen; });
+    }
     const Mode mode = CurrentMode();
     if (!g_connected || mode == Mode::NullScene) {
         Say("scene_xml -> null");

@@ -252,6 +252,44 @@ TEST_F(Polls, AJobWhoseFirstCheckMeetsAThrowingInitialiseStillSeesTheModelArrive
     EXPECT_EQ(TraceCount("live-link initialize -> live object"), 1u);
 }
 
+// Two jobs polling at once, each its own renderer, read each their own renderer's
+// scene. The library answers scene_xml from the connect made last; in await-connect
+// it lets another connect come first whenever one can, so only polls that take
+// turns read the right scene.
+TEST_F(Polls, PollsAtOnceEachReadTheirOwnRenderersScene) {
+    const auto at = vxtest::InstallStandInRenderer(dir);
+    standins.SetLifetime(30000);  // alive for the whole test
+    std::vector<uint32_t> pids;
+    for (const char* garment : {"Dress", "Coat"}) {
+        const fs::path file = dir.Path() / vx::Utf8ToWide(std::string(garment) + ".fbx");
+        vxtest::WriteFile(file, "Kaydara FBX Binary  ");
+        const std::optional<uint32_t> pid = vx::LaunchRenderer({garment, vx::PathToUtf8(file)}, at.binName.wstring());
+        ASSERT_TRUE(pid);
+        pids.push_back(*pid);
+    }
+    const auto asks = [&](const char* model, uint32_t pid) {
+        QuickTime time;
+        return vx::IsModelLoaded({model, ""}, pid, time.Clock(), 20000);
+    };
+    bool shown = false;
+    for (int i = 0; i < 100 && !shown; ++i) {
+        shown = asks("Dress", pids[0]) && asks("Coat", pids[1]);
+        if (!shown) ::Sleep(50);
+    }
+    ASSERT_TRUE(shown) << "each renderer shows its model";
+    ASSERT_FALSE(asks("Coat", pids[0]) || asks("Dress", pids[1])) << "and not the other's";
+
+    standins.SetLiveLink(L"await-connect");
+    std::atomic<int> confirmed = 0;
+    const auto othersModel = [&](const char* model, uint32_t pid) {
+        for (int i = 0; i < 3; ++i) confirmed += asks(model, pid);
+    };
+    std::thread dress(othersModel, "Coat", pids[0]), coat(othersModel, "Dress", pids[1]);
+    dress.join();
+    coat.join();
+    EXPECT_EQ(confirmed, 0) << "a poll confirmed a model from the other renderer's scene";
+}
+
 // A call into the library that does not return keeps no job past its budget: not
 // the job that made it, nor one that comes meanwhile and cannot get the lock. Each
 // removes its file, frees it for the next render and reports. No other job's calls

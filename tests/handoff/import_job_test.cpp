@@ -48,10 +48,10 @@ protected:
     standin::HostSimulator host;
 
     // An installation whose executable exists and validates but is no program.
-    void InstallUnstartableRenderer() {
+    void InstallUnstartableRenderer(int version = 9) {
         vxtest::WriteFile(dir.Path() / L"bin" / L"Vantrix.exe", "this is not a program");
         fs::create_directories(dir.Path() / L"resources");
-        vxtest::Register({HKEY_CURRENT_USER, 9, (dir.Path() / L"bin" / L"Vantrix.exe").wstring(),
+        vxtest::Register({HKEY_CURRENT_USER, version, (dir.Path() / L"bin" / L"Vantrix.exe").wstring(),
                           (dir.Path() / L"bin").wstring(), (dir.Path() / L"resources").wstring()});
     }
     // A program that starts and ends at once, and no live-link library beside
@@ -93,12 +93,16 @@ TEST_F(ImportJob, FailureTextsNameTheStatus) {
 TEST_F(ImportJob, FailuresBeforeTheFirstPollSpendNoBudget) {
     struct Case {
         const char* what;
-        bool installed;
+        int version;  // of the installation; 0: none
         vx::ImportStatus status;
     };
-    for (const Case c : {Case{"no installation", false, vx::ImportStatus::InstallationNotFound},
-                         Case{"an executable that cannot start", true, vx::ImportStatus::CreateProcessFailed}}) {
-        if (c.installed) InstallUnstartableRenderer();
+    for (const Case c : {Case{"no installation", 0, vx::ImportStatus::InstallationNotFound},
+                         Case{"an executable that cannot start", 9, vx::ImportStatus::CreateProcessFailed},
+                         // Version 20 is the newest whose executable is started.
+                         Case{"version 20 cannot start", 20, vx::ImportStatus::CreateProcessFailed},
+                         Case{"version 21 is not looked for", 21, vx::ImportStatus::InstallationNotFound}}) {
+        vxtest::RegistryScope clean;
+        if (c.version) InstallUnstartableRenderer(c.version);
         FakeTime time;
         vx::ImportJob job{"Dress", ExportedFile()};
         vx::WaitForImport(job, time.Clock());

@@ -67,6 +67,7 @@ TEST(HostGate, AnEightBuildAcceptsOnlyUpToEight) {
     const GateCase cases[] = {
         {R"({"version":"8.0"})", true},    {R"({"version":"7.5.2"})", true},
         {R"({"name":"VStitcher"})", true},  // no version reads as 8.0
+        {R"({"version":"8.05"})", true},    // read as 8.0
         {R"({"version":"8.5"})", false},   {R"({"version":"2019.1"})", false},
         {R"({"version":"0.0"})", false},
     };

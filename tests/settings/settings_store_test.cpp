@@ -97,6 +97,14 @@ TEST_F(SettingsStore, SaveCreatesTheKeyAndWritesExactStrings) {
     EXPECT_EQ(folder->bytes, 16u);
     EXPECT_EQ(settings.GetIncludeAvatar(), "true");
     EXPECT_EQ(settings.GetTexturesDir(), "C:\\Data");
+
+    // No folder: the terminator alone. The registry adds one left out of a
+    // text's count, but not to a text of no units.
+    EXPECT_TRUE(settings.SaveSettings("true", ""));
+    folder = vxtest::GetRegValue(HKEY_CURRENT_USER, kKey, L"TexturesDir");
+    ASSERT_TRUE(folder);
+    EXPECT_EQ(folder->text, L"");
+    EXPECT_EQ(folder->bytes, 2u);
 }
 
 TEST_F(SettingsStore, NonAsciiFoldersRoundTripAsUtf8) {

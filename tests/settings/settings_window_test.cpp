@@ -200,7 +200,8 @@ TEST_F(SettingsWindow, OnlyAnExistingAbsoluteFolderOrTheDefaultIsStoredAndCloses
         {"false:{dir}\\missing", 1, nullptr, nullptr},
         {"true:{default}", 0, "true", "{default}"},                         // not on disk, yet accepted
         {"true:C:\\Vantrix Missing\\Tex\\VStitcher", 1, nullptr, nullptr},  // the default, but not to the byte
-        {"true:", 1, nullptr, nullptr},  // an empty folder is not the (non-empty) default
+        {"true:{default}/Old", 1, nullptr, nullptr},  // begins with the default, but is another folder
+        {"true:", 1, nullptr, nullptr},               // an empty folder is not the (non-empty) default
         {"false:", 1, nullptr, nullptr},
         {"false", 1, nullptr, nullptr},  // no colon: "false" is the folder too
         // Existing folders, but named relative to the current folder or drive.
