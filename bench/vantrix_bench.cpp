@@ -11,8 +11,8 @@
 #include "livelink/find_model.h"
 #include "log/log.h"
 #include "lookup/installation_info.h"
-#include "settings/default_textures_dir.h"
 #include "settings/plugin_settings.h"
+#include "settings/renderer_settings_file.h"
 #include "standins/host/host_simulator.h"
 #include "tests/support/support.h"
 

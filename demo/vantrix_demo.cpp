@@ -5,7 +5,7 @@
 //   vantrix_demo [--no-renderer | --never-arrives] [--garment NAME]
 #include "base/text.h"
 #include "base/unique_handle.h"
-#include "hostapi/menu_ids.h"
+#include "hostapi/plugin_descriptor.h"
 #include "standins/host/host_simulator.h"
 
 #include <windows.h>

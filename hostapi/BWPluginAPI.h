@@ -70,11 +70,12 @@ BWPLUGINAPI_FN void BwApiStringRelease(BwApiStringHandle s);
 
 // [main-thread] a JSON text about the host, holding "version":"<dotted version>".
 BWPLUGINAPI_FN int32_t BwApiHostApplicationGet(BwApiStringHandle out);
+// What the plug-in hands the next three: hostapi/plugin_descriptor.h.
 // [main-thread] during BwApiPluginInit.
 BWPLUGINAPI_FN int32_t BwApiIdentifierSet(const char* identifier);
 // [main-thread] during BwApiPluginInit.
 BWPLUGINAPI_FN int32_t BwApiPluginNameSet(const char* name);
-// [main-thread] during BwApiPluginInit. Menu ids: hostapi/menu_ids.h.
+// [main-thread] during BwApiPluginInit.
 BWPLUGINAPI_FN int32_t BwApiMenuFunctionAdd(const char* label, BwApiCallbackBase* callback, int32_t id);
 // [main-thread] during BwApiPluginInit.
 BWPLUGINAPI_FN int32_t BwApiMenuFunctionReloadAdd(void);

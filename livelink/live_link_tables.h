@@ -14,7 +14,9 @@ namespace vx {
 // A position the plug-in never calls.
 using LiveLinkUnusedFn = void (*)(void* self);
 
-using LiveLinkInitializeFn = void* (*)();  // the export "vantrix_live_initialize": the live object, or null
+// The export kLiveLinkInitializeExport ("vantrix_live_initialize", lookup/renderer_file_names.h):
+// the live object, or null.
+using LiveLinkInitializeFn = void* (*)();
 
 inline constexpr size_t kGetQueryApiPosition = 2;  // of the live object's table
 inline constexpr size_t kConnectPosition = 1;      // of the query object's table

@@ -7,6 +7,7 @@
 #include "livelink/live_link_tables.h"
 #include "log/log.h"
 #include "lookup/installation_info.h"
+#include "lookup/renderer_file_names.h"
 
 #include <memory>
 #include <optional>
@@ -25,7 +26,7 @@ const LiveLinkLiveTable& LiveOperations(const void* live) {
 // Guarded by LiveLinkLock(). Owned from the moment it is published and never
 // destroyed: the library stays loaded for the life of the process, and a
 // destructor at unload would free it under the loader lock.
-vantrix_live_loader* g_loader = nullptr;
+vantrix_live_loader* TheLiveLinkLoader = nullptr;
 
 // The trace line shows each UTF-16 unit narrowed to its low byte.
 std::string Narrowed(const std::wstring& text) {
@@ -56,7 +57,7 @@ LiveLinkGate& LiveLinkLock() {
 }
 
 std::wstring LiveLinkBaseName(int rendererMajorVersion) {
-    return rendererMajorVersion >= kLiveLink6NameVersion ? L"orvvantrixlive6_" : L"orvvantrixlive";
+    return rendererMajorVersion >= kLiveLinkBaseNameVersion ? kLiveLinkBaseName : kLegacyLiveLinkBaseName;
 }
 
 bool vantrix_live_loader::load(int low, int high) {
@@ -66,7 +67,7 @@ bool vantrix_live_loader::load(int low, int high) {
     const std::wstring stem = JoinPath(folder, LiveLinkBaseName(found->version));
 
     FILE_LOG(logDEBUG4) << Narrowed(folder);
-    for (const wchar_t* suffix : {L"32.so", L"64.so"}) {
+    for (const wchar_t* suffix : kLiveLinkSuffixes) {
         library = LoadFromFolder(stem + suffix);
         if (library) break;
     }
@@ -75,7 +76,7 @@ bool vantrix_live_loader::load(int low, int high) {
         FILE_LOG(logWARNING) << "NO shared handle";
         return false;
     }
-    if (auto init = GetProc<LiveLinkInitializeFn>(library.get(), "vantrix_live_initialize")) {
+    if (auto init = GetProc<LiveLinkInitializeFn>(library.get(), kLiveLinkInitializeExport)) {
         // Its exception ends here, while the library is still loaded: the object
         // and the code that destroys it are the library's, and a failed load
         // unloads it before any caller's handler would finish with them.
@@ -93,14 +94,14 @@ query_api* vantrix_live_loader::query_api() const {
 }
 
 query_api* orv_get_query_api(int low, int high) {
-    FILE_LOG(logDEBUG4) << "orv_get_query_api -> vantrix_live_loader: " << static_cast<void*>(g_loader);
-    if (!g_loader) {
+    FILE_LOG(logDEBUG4) << "orv_get_query_api -> vantrix_live_loader: " << static_cast<void*>(TheLiveLinkLoader);
+    if (!TheLiveLinkLoader) {
         // Published only once it loaded: a load that fails leaves nothing behind,
         // its library unloaded again, and the next call starts afresh.
         auto loader = std::make_unique<vantrix_live_loader>();
-        if (loader->load(low, high)) g_loader = loader.release();
+        if (loader->load(low, high)) TheLiveLinkLoader = loader.release();
     }
-    return g_loader ? g_loader->query_api() : nullptr;
+    return TheLiveLinkLoader ? TheLiveLinkLoader->query_api() : nullptr;
 }
 
 }  // namespace vx

@@ -63,10 +63,11 @@ LiveLinkGate& LiveLinkLock();
 // read another job's reply.
 query_api* orv_get_query_api(int low, int high);
 
-// The first major version of the renderer whose live-link library is named "orvvantrixlive6_".
-inline constexpr int kLiveLink6NameVersion = 6;
+// The first major version of the renderer whose live-link library takes kLiveLinkBaseName.
+inline constexpr int kLiveLinkBaseNameVersion = 6;
 
-// "orvvantrixlive6_" from kLiveLink6NameVersion on, "orvvantrixlive" below.
+// kLiveLinkBaseName ("orvvantrixlive6_") from kLiveLinkBaseNameVersion on,
+// kLegacyLiveLinkBaseName ("orvvantrixlive") below (lookup/renderer_file_names.h).
 std::wstring LiveLinkBaseName(int rendererMajorVersion);
 
 }  // namespace vx

@@ -18,9 +18,6 @@ namespace vx {
 // stamp, modulo 1000; "Error in NowTime()" when the clock cannot be formatted.
 std::string NowTime();
 
-// Size in bytes of the file at `path`, 0 when it cannot be opened.
-std::uint64_t FileSize(const std::wstring& path);
-
 // The output policy of Log: the log file of the process.
 class Output2FILE {
 public:

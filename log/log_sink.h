@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <mutex>
@@ -10,6 +11,9 @@
 #include <string>
 
 namespace vx {
+
+// Size in bytes of the file at `path`, 0 when it cannot be opened.
+std::uint64_t FileSize(const std::wstring& path);
 
 class LogSink {
 public:
@@ -21,7 +25,7 @@ public:
     LogSink(const LogSink&) = delete;
     LogSink& operator=(const LogSink&) = delete;
 
-    // The open file, opening "sceneapi.log" in the folder first if needed. Once
+    // The open file, opening kTraceLogFileName ("sceneapi.log") in the folder first if needed. Once
     // open it stays open; after a failure the next call tries again.
     FILE* File();
     // One write of the whole line, at its full length, then a flush.

@@ -6,7 +6,8 @@
 #include "base/registry_root.h"
 #include "base/text.h"
 #include "base/unique_handle.h"
-#include "lookup/active_path.h"
+#include "lookup/renderer_registry_names.h"
+#include "lookup/version_text.h"
 
 #include <windows.h>
 
@@ -76,10 +77,10 @@ UniqueHKey ValidateVersionKey(HKEY hive, const std::wstring& keyPath, SearchMemo
     UniqueHKey key = OpenKey(hive, keyPath.c_str(), KEY_READ);
     if (!key) return key;
     const auto valid = [&] {
-        const std::optional<std::wstring> binName = TryReadString(key.get(), nullptr, L"BinName", kValidateRead);
+        const std::optional<std::wstring> binName = TryReadString(key.get(), nullptr, kBinNameValue, kValidateRead);
         if (!binName || !IsAbsolutePath(*binName) || !memo.Openable(*binName)) return false;
         const std::optional<std::wstring> resourceFolder =
-            TryReadString(key.get(), nullptr, L"ResourceFolder", kValidateRead);
+            TryReadString(key.get(), nullptr, kResourceFolderValue, kValidateRead);
         return resourceFolder && IsAbsolutePath(*resourceFolder) && memo.Directory(*resourceFolder);
     };
     if (!valid()) {
@@ -133,14 +134,13 @@ std::optional<Candidate> FindInHive(HKEY hive, int minVersion, int maxVersion, S
         return std::nullopt;
     };
 
-    if (const std::optional<std::wstring> text =
-            TryReadString(maker.get(), nullptr, L"VantrixActivePath", kValidateRead)) {
+    if (const std::optional<std::wstring> text = TryReadString(maker.get(), nullptr, kActivePathValue, kValidateRead)) {
         const int version = VersionFromActivePath(*text);
         if (inRange(version))
             if (auto found = validated(version, VersionKeyPath(version))) return found;
     }
     if (const std::optional<std::wstring> text =
-            TryReadString(maker.get(), nullptr, L"VantrixVersion", kValidateRead)) {
+            TryReadString(maker.get(), nullptr, kActiveVersionValue, kValidateRead)) {
         const std::wstring_view name(*text);
         const size_t space = name.find(L' ');
         const int version = LeadingInteger(space == std::wstring_view::npos ? name : name.substr(space + 1));
@@ -202,17 +202,17 @@ InstallationInfo& InstallationInfo::Instance() {
 }
 
 std::optional<std::wstring> InstallationInfo::GetBinName(RendererVersionRange versions) const {
-    return ReadFromInstallation(L"BinName", versions);
+    return ReadFromInstallation(kBinNameValue, versions);
 }
 
 std::optional<InstalledBinFolder> InstallationInfo::GetBinFolder(RendererVersionRange versions) const {
     const std::optional<Candidate> found = FindInstallationKey(versions);
     if (!found) return std::nullopt;
-    return InstalledBinFolder{found->version, ReadResult(*found, L"BinFolder")};
+    return InstalledBinFolder{found->version, ReadResult(*found, kBinFolderValue)};
 }
 
 std::optional<std::wstring> InstallationInfo::GetResourceFolder(RendererVersionRange versions) const {
-    return ReadFromInstallation(L"ResourceFolder", versions);
+    return ReadFromInstallation(kResourceFolderValue, versions);
 }
 
 }  // namespace vx

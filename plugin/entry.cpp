@@ -1,6 +1,7 @@
 // The plug-in's one export. The host calls it once after loading the module.
 #include "base/guard.h"
 #include "hostapi/BWPluginAPI.h"
+#include "hostapi/plugin_descriptor.h"
 #include "log/log.h"
 #include "plugin/host_gate.h"
 #include "plugin/menu.h"
@@ -33,10 +34,12 @@ extern "C" __declspec(dllexport) int32_t BwApiPluginInit(void) {
     return Guarded(0, []() -> int32_t {
         // A build for another host generation stays inert: nothing registered, nothing shown.
         if (!IsHostVersionSupported(kHostGeneration)) return 0;
+        // The settings record holds the descriptor's identifier; building it
+        // here also finds the default textures folder, once, at load.
         BwApiIdentifierSet(PluginSettings::Instance().GetIdentifier().c_str());
-        BwApiPluginNameSet("Vantrix");
-        BwApiMenuFunctionAdd("Render to Vantrix", &TheMenu.callback, kRenderMenuId);
-        BwApiMenuFunctionAdd("Settings", &TheMenu.callback, kSettingsMenuId);
+        BwApiPluginNameSet(kPluginDescriptor.name);
+        for (const PluginMenuEntry& entry : kPluginDescriptor.menu)
+            BwApiMenuFunctionAdd(entry.label, &TheMenu.callback, entry.id);
         BwApiMenuFunctionReloadAdd();
         return 1;
     });

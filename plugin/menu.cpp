@@ -1,10 +1,11 @@
 #include "plugin/menu.h"
 
-#include "handoff/import_job.h"
-#include "plugin/module_objects.h"
-#include "settings/settings_window.h"
-
 namespace vx {
+
+// Constructed in this order at load and destroyed in reverse at unload.
+VStitcherImportErrorHandler TheImportErrorHandler;
+std::string CurrentGarmentName;
+VStitcherSettings TheSettingsWindow;
 
 int32_t HostResult(const RenderResult& result) {
     if (const std::optional<int32_t> hostCode = result.exportError()) return *hostCode;

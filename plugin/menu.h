@@ -1,12 +1,18 @@
-// The plug-in's two menu entries.
+// The plug-in's two menu entries and the objects they reach. Those objects
+// live from load to unload of the module: the host keeps plain pointers to the
+// callback objects, so they must outlive every registration. The menu itself,
+// made for the module's host generation, lives in entry.cpp.
 #pragma once
 
 #include "export/render_command.h"
+#include "handoff/import_job.h"
 #include "hostapi/callback_object.h"
 #include "hostapi/host_generation.h"
-#include "hostapi/menu_ids.h"
+#include "hostapi/plugin_descriptor.h"
+#include "settings/settings_window.h"
 
 #include <cstdint>
+#include <string>
 
 namespace vx {
 
@@ -22,6 +28,10 @@ public:
     // Runs the entry of that id; 1 and nothing done for any other id.
     int32_t Invoke(BwApiGarment garment, int32_t callbackId, const char* data);
 };
+
+extern VStitcherImportErrorHandler TheImportErrorHandler;
+extern std::string CurrentGarmentName;  // the garment exported last; host thread only
+extern VStitcherSettings TheSettingsWindow;
 
 // The integer the host is given for a render: our outcome's, or the host's own
 // export error as it came. The one place a RenderResult becomes an integer.

@@ -4,6 +4,7 @@
 #include "base/get_proc.h"
 #include "base/guard.h"
 #include "base/unique_handle.h"
+#include "settings/settings_window_names.h"
 
 #include <objbase.h>
 #include <shlobj.h>
@@ -156,7 +157,7 @@ std::optional<std::wstring> ShowShellFolderDialog(HWND owner, const std::wstring
     if (FAILED(
             dialog->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST | FOS_NOCHANGEDIR)))
         return std::nullopt;
-    dialog->SetTitle(L"Textures folder");
+    dialog->SetTitle(kFolderPickerTitle);
     if (!start.empty()) {
         ComRef<IShellItem> folder;
         if (SUCCEEDED(shell->shCreateItemFromParsingName(start.c_str(), nullptr, IID_IShellItem, folder.put_void())))

@@ -2,11 +2,11 @@
 
 #include "base/guard.h"
 #include "base/registry.h"
-#include "base/registry_root.h"
-#include "base/renderer_versions.h"
 #include "base/text.h"
 #include "base/unique_handle.h"
-#include "settings/default_textures_dir.h"
+#include "hostapi/plugin_descriptor.h"
+#include "settings/renderer_settings_file.h"
+#include "settings/settings_key_names.h"
 
 namespace vx {
 namespace {
@@ -19,11 +19,10 @@ constexpr StringRead kSettingRead{RegistryTypes::StringOnly, 4096};  // bytes
 
 PluginSettings::PluginSettings(std::string defaultTexturesDir)
     : defaultTexturesDir_(std::move(defaultTexturesDir)),
-      identifier_("com.orvane.vantrix"),
-      includeAvatarKey_("IncludeAvatar"),
-      registryPath_(WideToUtf8(MakerRegistryRoot + VersionKeyPrefix) + std::to_string(kRendererVersion) +
-                    "\\Plugins\\VStitcher"),
-      texturesDirKey_("TexturesDir") {}
+      identifier_(kPluginDescriptor.identifier),
+      includeAvatarKey_(WideToUtf8(kIncludeAvatarValue)),
+      registryPath_(WideToUtf8(SettingsKeyPath())),
+      texturesDirKey_(WideToUtf8(kTexturesDirValue)) {}
 
 PluginSettings& PluginSettings::Instance() {
     static PluginSettings settings(FindDefaultTexturesDir());

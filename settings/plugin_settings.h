@@ -1,5 +1,6 @@
-// The plug-in's identity and its two user settings, kept in the current user's
-// registry. Nothing of the settings is cached: every getter reads the registry,
+// The plug-in's identifier (hostapi/plugin_descriptor.h) and its two user
+// settings, kept in the current user's registry (settings/settings_key_names.h).
+// Nothing of the settings is cached: every getter reads the registry,
 // so what the settings window stored is what the next render command sees.
 // All texts are UTF-8.
 #pragma once

@@ -9,6 +9,7 @@
 #include "settings/folder_picker.h"
 #include "settings/plugin_settings.h"
 #include "settings/settings_reply.h"
+#include "settings/settings_window_names.h"
 
 #include <algorithm>
 #include <climits>
@@ -26,7 +27,7 @@ constexpr BwApiWindow kNoWindow = INT32_MIN;
 
 // The picker is modal, but its message loop may still deliver the page's
 // events: one picker at a time.
-bool PickerShown = false;
+bool ThePickerShown = false;
 
 bool IsExistingDirectory(const std::string& folder) {
     // Follows links; any error, not-found or other, reads as "not a directory".
@@ -83,7 +84,7 @@ int32_t HandleReply(VStitcherSettings& self, const std::string& reply) {
 }
 
 int32_t HandleBrowse(VStitcherSettings& self, const std::string& fieldFolder) {
-    if (PickerShown) {
+    if (ThePickerShown) {
         // The page waits for an answer before it asks again: a bare one
         // changes nothing and lets it ask once the picker has gone.
         if (self.windowOpen) BwApiWndHTMLMessageSend(self.windowId, BrowseAnswer({}).c_str());
@@ -95,9 +96,9 @@ int32_t HandleBrowse(VStitcherSettings& self, const std::string& fieldFolder) {
         start = Utf8ToWide(fieldFolder);
         std::replace(start.begin(), start.end(), L'/', L'\\');
     }
-    PickerShown = true;
+    ThePickerShown = true;
     const std::optional<std::wstring> chosen = PickFolder(ActiveWindow(), start);
-    PickerShown = false;
+    ThePickerShown = false;
     // The page may have been saved, cancelled or replaced while the picker was
     // up. The window open now gets the folder, even one that replaced the
     // asker: the page takes a chosen folder whenever it comes, into the field,
@@ -115,9 +116,7 @@ int32_t OpenSettingsWindow(VStitcherSettings& self) {
     // which could not tell an earlier window's replies from the new one's.
     if (self.windowOpen) CloseWindow(self);
     BwApiWindow window = kNoWindow;
-    BwApiWndHTMLCreateUrl("/settings.html", "Vantrix Settings",
-                          R"({"allow_resize": false,"enable_maximize": false,"enable_minimize": false})",
-                          BwApiWndRect{660, 80, 500, 200}, &window);
+    BwApiWndHTMLCreateUrl(kSettingsPageUrl, kSettingsWindowTitle, kSettingsWindowOptions, kSettingsWindowRect, &window);
     if (window == kNoWindow) return 0;
     self.windowId = window;
     self.windowOpen = true;

@@ -18,7 +18,7 @@ public:
     int32_t Invoke(BwApiGarment garment, int32_t callbackId, const char* data);
 };
 
-// Opens "/settings.html" in a host window and registers `window` for its events,
+// Opens the settings page (settings/settings_window_names.h) in a host window and registers `window` for its events,
 // closing the window it opened before, if any. Always 0.
 int32_t OpenSettingsWindow(VStitcherSettings& window);
 

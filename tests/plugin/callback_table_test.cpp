@@ -2,7 +2,6 @@
 // table. Calling any other entry there (a deleting destructor) would crash it.
 #include "hostapi/callback_object.h"
 #include "plugin/menu.h"
-#include "plugin/module_objects.h"
 #include "standins/host/host_simulator.h"
 
 #include <gtest/gtest.h>

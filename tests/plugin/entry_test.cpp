@@ -87,6 +87,7 @@ TEST(Entry, RegistersIdentifierNameAndMenusInOrder) {
     // A fixed reverse-domain identifier of three lower-case labels.
     EXPECT_EQ(std::count(id.begin(), id.end(), '.'), 2) << id;
     for (char ch : id) EXPECT_TRUE((ch >= 'a' && ch <= 'z') || ch == '.') << id;
+    EXPECT_EQ(id, "com.orvane.vantrix") << "the host knows the plug-in by it";
     EXPECT_EQ(calls[1].function, "BwApiPluginNameSet");
     EXPECT_EQ(calls[1].args, std::vector<std::string>{"Vantrix"});
     EXPECT_EQ(calls[2].function, "BwApiMenuFunctionAdd");

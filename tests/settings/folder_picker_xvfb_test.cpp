@@ -20,6 +20,7 @@ namespace {
 struct Typing {
     std::wstring text;  // typed into the file name box
     std::atomic<bool> typed{false};
+    std::wstring title;  // the picker's, as the user saw it
     // When set, the host's main window is closed first, while the picker is up.
     std::atomic<HWND> closeFirst{nullptr};
     std::atomic<bool> hostClosed{false};
@@ -75,6 +76,9 @@ DWORD WINAPI User(void* param) {
             },
             reinterpret_cast<LPARAM>(&controls));
         if (!controls.edit || !controls.open) continue;
+        wchar_t title[64] = {};
+        GetWindowTextW(picker, title, 64);
+        typing->title = title;
         if (const HWND host = typing->closeFirst) {
             PostMessageW(host, kCloseHost, 0, 0);
             for (int waits = 0; waits < 1000 && !typing->hostClosed; ++waits) Sleep(10);
@@ -113,6 +117,7 @@ TEST(RealFolderPicker, StartsInTheGivenFolderAndReturnsTheOneChosen) {
         WaitForSingleObject(user.get(), 10'000);
 
         EXPECT_TRUE(typing.typed) << "no picker appeared";
+        EXPECT_EQ(typing.title, L"Textures folder");
         EXPECT_TRUE(chosen.has_value());
         if (chosen) {
             EXPECT_TRUE(std::filesystem::equivalent(*chosen, dir.Path() / L"Tex" / L"Chosen", ec))

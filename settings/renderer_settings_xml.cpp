@@ -1,4 +1,4 @@
-#include "settings/textures_default.h"
+#include "settings/renderer_settings_xml.h"
 
 #include "base/path_append.h"
 #include "base/xml_parse.h"

@@ -1,4 +1,6 @@
-#include "lookup/active_path.h"
+#include "lookup/version_text.h"
+
+#include "lookup/renderer_registry_names.h"
 
 #include <climits>
 #include <cstdint>
@@ -15,7 +17,7 @@ bool IsBlank(wchar_t c) { return c == L' ' || (c >= L'\t' && c <= L'\r'); }
 int VersionFromActivePath(std::wstring_view path) {
     // Any letter of the product name, not the word: the number follows the
     // last such letter ("...\Vantrix 9\" -> " 9").
-    const size_t p = path.find_last_of(L"Vantrix");
+    const size_t p = path.find_last_of(kActivePathProductName);
     if (p == std::wstring_view::npos) return -1;
     const size_t start = p + 1;
     size_t s = path.rfind(L'/');

@@ -1,4 +1,5 @@
-// The textures folder used when the user stored none, from the renderer's own settings file.
+// The renderer's own settings file, read from its resource folder: the
+// textures folder used when the user stored none.
 #pragma once
 
 #include <string>

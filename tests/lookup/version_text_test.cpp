@@ -1,4 +1,4 @@
-#include "lookup/active_path.h"
+#include "lookup/version_text.h"
 
 #include <gtest/gtest.h>
 

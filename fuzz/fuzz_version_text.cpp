@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "fuzz/check.h"
-#include "lookup/active_path.h"
+#include "lookup/version_text.h"
 
 namespace {
 

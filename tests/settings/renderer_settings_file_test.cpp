@@ -1,5 +1,5 @@
 // The default textures folder, read from real renderer settings files.
-#include "settings/default_textures_dir.h"
+#include "settings/renderer_settings_file.h"
 #include "base/text.h"
 #include "base/xml_parse.h"
 #include "tests/support/support.h"

@@ -1,4 +1,4 @@
-#include "settings/default_textures_dir.h"
+#include "settings/renderer_settings_file.h"
 
 #include "base/guard.h"
 #include "base/path_append.h"
@@ -6,7 +6,8 @@
 #include "base/unique_handle.h"
 #include "base/xml_parse.h"
 #include "lookup/installation_info.h"
-#include "settings/textures_default.h"
+#include "lookup/renderer_file_names.h"
+#include "settings/renderer_settings_xml.h"
 
 #include <cstdio>
 
@@ -16,8 +17,7 @@ std::string DefaultTexturesDirIn(const std::wstring& resourceFolder) {
     // An empty folder would make the bare file name resolve against whatever
     // folder the host was started from; that must not choose the default.
     if (resourceFolder.empty()) return {};
-    const std::wstring path =
-        AppendPathComponent(resourceFolder, L"VX") + std::to_wstring(kRendererVersion) + L"Settings.xml";
+    const std::wstring path = AppendPathComponent(resourceFolder, RendererSettingsFileName(kRendererVersion));
     // Opened by its wide name, so that any folder name reads.
     const UniqueFile file(::_wfopen(path.c_str(), L"rb"));
     if (!file) return {};

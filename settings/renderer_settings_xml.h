@@ -1,5 +1,5 @@
-// Reading the renderer's textures folder from its settings file's text.
-// Pure logic: the file itself is read by default_textures_dir.cpp.
+// The renderer's settings file as XML: the textures folder it names.
+// Pure logic: the file itself is read by renderer_settings_file.cpp.
 #pragma once
 
 #include <string>
