@@ -42,8 +42,10 @@ std::string ExportErrorText(int32_t code) {
         "INTERNAL ERROR",
         "UNDEFINED",  // -1
     };
+    // The table runs from its first code up to -1.
+    constexpr int32_t kFirstCode = -static_cast<int32_t>(texts.size());
     const char* text = nullptr;
-    if (code >= -27 && code <= -1) text = texts[static_cast<size_t>(code + 27)];
+    if (code >= kFirstCode && code <= -1) text = texts[static_cast<size_t>(code - kFirstCode)];
     return std::string("Export failed with error: ") + (text ? text : kUnknownReason);
 }
 

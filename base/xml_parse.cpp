@@ -1,6 +1,6 @@
 #include "base/xml_parse.h"
 
-#include <new>
+#include "base/guard.h"
 
 namespace vx {
 
@@ -9,11 +9,7 @@ bool ParseXmlInPlace(std::string& text, pugi::xml_document& document) {
     if (text.size() > kMaxXmlBytes) return false;
     // The parser takes the buffer's last unit for its end mark: a NUL there
     // keeps the text's own last character, just as when it parses a copy.
-    try {
-        text.push_back('\0');
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
+    if (!Guarded([&] { text.push_back('\0'); })) return false;
     // The defaults: entities and CDATA read, line ends and attribute white
     // space normalised as XML asks; no trimming or condensing of text.
     const pugi::xml_parse_result result =

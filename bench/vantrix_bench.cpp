@@ -416,7 +416,9 @@ std::vector<Row> BenchLookup() {
     LSTATUS status = ERROR_SUCCESS;
     const char* baselineText = "`RegOpenKeyExW` + `RegQueryValueExW` + `RegCloseKey`";
     const auto expectNothing = [&](int minVersion, int maxVersion) {
-        return Task{[&, minVersion, maxVersion] { found = info.GetBinName(minVersion, maxVersion); },
+        return Task{[&, minVersion, maxVersion] {
+                        found = info.GetBinName({minVersion, maxVersion});
+                    },
                     [&] { Require(!found, "an invalid installation was accepted"); }};
     };
     {
@@ -456,7 +458,9 @@ std::vector<Row> BenchLookup() {
         renderer.Register(HKEY_CURRENT_USER, 9);
         vxtest::SetMakerValue(HKEY_CURRENT_USER, L"VantrixActivePath", L"C:\\Program Files\\Orvane\\Vantrix 9\\");
         vxtest::SetMakerValue(HKEY_CURRENT_USER, L"VantrixVersion", L"Vantrix 9");
-        const Task lookup{[&] { found = info.GetBinName(5, 20); },
+        const Task lookup{[&] {
+                              found = info.GetBinName({5, 20});
+                          },
                           [&] { Require(found == renderer.exe.wstring(), "the valid installation was not found"); }};
         const Task baseline = RegistryReadBaseline(L"SOFTWARE\\Orvane\\Vantrix 9", L"BinName", status);
         const Pair p = Alternate(10, 400, lookup, baseline);

@@ -1,5 +1,6 @@
 #include "export/export_claims.h"
 
+#include "base/guard.h"
 #include "base/text.h"
 #include "base/unique_handle.h"
 
@@ -7,6 +8,7 @@
 
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace vx {
@@ -123,18 +125,19 @@ bool SameFile(const Claim& a, const Claim& b) {
 
 }  // namespace
 
-std::optional<std::string> ClaimExportFile(const std::string& filePath, const std::string& garment) {
+ExportClaim ClaimExportFile(const std::string& filePath, const std::string& garment) {
     // Asked outside the lock: the folder may lie on a slow share.
     Claim claim = ClaimFor(filePath, garment);
     std::lock_guard lock(ClaimsLock());
     for (const Claim& c : Claims())
-        if (SameFile(c, claim)) return c.garment;
+        if (SameFile(c, claim)) return {false, c.garment};
     Claims().push_back(std::move(claim));
-    return std::nullopt;
+    return {true, {}};
 }
 
 void ReleaseExportFile(const std::string& filePath) noexcept {
-    try {
+    // Only the lock can throw here, and then nobody could claim anything either.
+    Guarded([&] {
         std::lock_guard lock(ClaimsLock());
         auto& claims = Claims();
         for (auto it = claims.begin(); it != claims.end(); ++it) {
@@ -143,9 +146,7 @@ void ReleaseExportFile(const std::string& filePath) noexcept {
                 return;
             }
         }
-    } catch (...) {
-        // Only the lock can throw here, and then nobody could claim anything either.
-    }
+    });
 }
 
 }  // namespace vx

@@ -18,11 +18,6 @@
 namespace vx {
 namespace {
 
-// What the command returns when the export succeeded but no worker could take the file.
-constexpr int32_t kWorkerNotStarted = 2;
-// What the command returns when a running job still owns the file it would export.
-constexpr int32_t kStillSending = 3;
-
 // A relative folder is no folder: the host would write relative to its current
 // folder, and the job later remove that name wherever the current folder is then.
 // A folder whose existence cannot be decided counts as missing, so the user is asked.
@@ -45,8 +40,19 @@ void ShowNotice(const std::string& text) {
 
 }  // namespace
 
-int32_t RunRenderCommand(std::string& currentGarmentName, BwApiGarment garment, HostGeneration generation,
-                         const ImportHandOff& handOff) {
+const char* RenderResult::description() const noexcept {
+    if (exportError_) return "the host's export failed";
+    switch (outcome_) {
+    case RenderOutcome::HandedOver: return "exported and handed over";
+    case RenderOutcome::NotExported: return "not exported: cancelled, or no folder to export into";
+    case RenderOutcome::WorkerNotStarted: return "exported, but no worker could take the file";
+    case RenderOutcome::StillSending: return "not exported: a running job still owns the file";
+    }
+    return "unknown";
+}
+
+RenderResult RunRenderCommand(std::string& currentGarmentName, BwApiGarment garment, HostGeneration generation,
+                              const ImportHandOff& handOff) {
     {
         HostString name;
         BwApiGarmentNameGet(garment, name.Handle());
@@ -60,23 +66,23 @@ int32_t RunRenderCommand(std::string& currentGarmentName, BwApiGarment garment, 
         const std::string question = UseDefaultFolderQuestion(folder, defaultFolder);
         int32_t answer = 0;
         BwApiWndMessageBox(question.c_str(), kMessageBoxQuestion, &answer);
-        if (answer == kMessageBoxCancelled) return 1;
+        if (answer == kMessageBoxCancelled) return RenderOutcome::NotExported;
         folder = defaultFolder;
     }
 
     // A missing default is the host's to report; an empty or relative one cannot be used.
     if (!IsAbsoluteFolder(folder)) {
         ShowNotice(kNoTexturesFolderNotice);
-        return 1;
+        return RenderOutcome::NotExported;
     }
 
     const std::string modelName = CleanFileName(currentGarmentName);
     const std::string filePath = ExportFilePath(folder, modelName);
     // The job still running on this file may remove it at any moment, and its
     // renderer may not have read it yet: exporting over it would lose both.
-    if (const std::optional<std::string> holder = ClaimExportFile(filePath, currentGarmentName)) {
-        ShowNotice(StillSendingNotice(*holder));
-        return kStillSending;
+    if (const ExportClaim attempt = ClaimExportFile(filePath, currentGarmentName); !attempt) {
+        ShowNotice(StillSendingNotice(attempt.holder));
+        return RenderOutcome::StillSending;
     }
     // Until a worker has taken the file, the claim is the command's to release.
     ScopeExit claim([&filePath]() noexcept { ReleaseExportFile(filePath); });
@@ -85,25 +91,19 @@ int32_t RunRenderCommand(std::string& currentGarmentName, BwApiGarment garment, 
     const int32_t result = BwApiRenderExport3DObject(garment, request.c_str());
     if (result != 0) {
         ShowNotice(ExportErrorText(result));
-        return result;
+        return RenderResult::ExportError(result);
     }
 
     // In place before the worker exists, so its failure request finds a handler.
     BwApiUpdateSessionFunctionSet_v2(handOff.errorHandler);
-    bool started = false;
-    try {
-        started = handOff.startWorker(modelName, filePath);
-    } catch (...) {
-        started = false;
-    }
-    if (!started) {
+    if (!Guarded(false, [&] { return handOff.startWorker(modelName, filePath); })) {
         // Nobody else will remove the file now.
         RemoveFile(Utf8ToWide(filePath));
         ShowNotice(ImportFailedNotice(kWorkerNotStartedReason));
-        return kWorkerNotStarted;
+        return RenderOutcome::WorkerNotStarted;
     }
     claim.Dismiss();
-    return 0;
+    return RenderOutcome::HandedOver;
 }
 
 }  // namespace vx

@@ -23,7 +23,6 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
-#include <new>
 #include <optional>
 
 namespace vx {
@@ -49,18 +48,16 @@ constexpr int64_t kImportBudgetMs = static_cast<int64_t>(kImportBudgetSeconds * 
 // The end of every job, however it ended.
 void EndImportJob(const ImportJob& job) noexcept {
     // Each step on its own, so that one failing skips none of the others.
-    try {
-        // A file still held open by the renderer stays; one already gone is no error.
-        RemoveFile(Utf8ToWide(job.filePath));
-    } catch (...) {}
+    // A file still held open by the renderer stays; one already gone is no error.
+    Guarded([&] { RemoveFile(Utf8ToWide(job.filePath)); });
     // Only now may another render export to this path again.
     ReleaseExportFile(job.filePath);
-    if (job.status == Success) return;
-    try {
+    if (job.status == ImportStatus::Success) return;
+    Guarded([&] {
         const std::string text = FailureText(job);
         const std::string identifier = PluginSettings::Instance().GetIdentifier();
         BwApiUpdateSessionFunctionRequest_v2(identifier.c_str(), kDeferredShowNotice, text.c_str());
-    } catch (...) {}
+    });
 }
 
 // A job in the Status view's recent renders, begun by the thread that starts
@@ -73,47 +70,42 @@ struct RenderRecordStart {
 
 RenderRecordStart BeginRenderRecord(const std::string& modelName) noexcept {
     RenderRecordStart record{0, SteadyNowMs(nullptr)};
-    try {
+    record.id = Guarded(uint64_t{0}, [&] {
         SYSTEMTIME now{};
         ::GetLocalTime(&now);
         char started[32];
         std::snprintf(started, sizeof started, "%04u-%02u-%02u %02u:%02u:%02u", now.wYear, now.wMonth, now.wDay,
                       now.wHour, now.wMinute, now.wSecond);
-        record.id = TheRecentRenders().Begin(modelName, started, record.startMs);
-    } catch (...) {}
+        return TheRecentRenders().Begin(modelName, started, record.startMs);
+    });
     return record;
 }
 
-void EndRenderRecord(const RenderRecordStart& record, RenderOutcome outcome, int64_t ms, const char* reason) noexcept {
+void EndRenderRecord(const RenderRecordStart& record, JobOutcome outcome, int64_t ms, const char* reason) noexcept {
     if (record.id == 0) return;
-    try {
-        TheRecentRenders().End(record.id, outcome, ms / 1000, reason ? reason : "");
-    } catch (...) {}
+    Guarded([&] { TheRecentRenders().End(record.id, outcome, ms / 1000, reason ? reason : ""); });
 }
 
 // Once the waiting is over, before the file is removed and the notice requested.
 void EndRenderRecord(const RenderRecordStart& record, const ImportJob& job) noexcept {
     // The job's clock times the arrival; a failure is timed from the start.
-    if (job.status == Success && job.arrivedAfterMs >= 0)
-        EndRenderRecord(record, RenderOutcome::Arrived, job.arrivedAfterMs, nullptr);
+    if (job.status == ImportStatus::Success && job.arrivedAfterMs >= 0)
+        EndRenderRecord(record, JobOutcome::Arrived, job.arrivedAfterMs, nullptr);
     else
-        EndRenderRecord(record, RenderOutcome::Failed, SteadyNowMs(nullptr) - record.startMs, FailureReason(job));
+        EndRenderRecord(record, JobOutcome::Failed, SteadyNowMs(nullptr) - record.startMs, FailureReason(job));
 }
 
 void RunRecordedImportJob(std::string modelName, std::string filePath, const ImportClock& clock,
                           const RenderRecordStart& record) noexcept {
-    ImportJob job{std::move(modelName), std::move(filePath), Success};
+    ImportJob job{std::move(modelName), std::move(filePath), ImportStatus::Success};
     ScopeExit end([&job, &record]() noexcept {
         EndRenderRecord(record, job);
         EndImportJob(job);
     });
-    try {
-        WaitForImport(job, clock);
-    } catch (...) {
-        // Whatever broke, no poll confirmed the model. An exception leaving a
-        // thread's body would end the host's process.
-        if (job.status == Success) job.status = ImportFailed;
-    }
+    // Whatever broke, no poll confirmed the model. An exception leaving a
+    // thread's body would end the host's process.
+    if (!Guarded([&] { WaitForImport(job, clock); }) && job.status == ImportStatus::Success)
+        job.status = ImportStatus::ImportFailed;
 }
 
 struct WorkerStart {
@@ -151,15 +143,14 @@ void RunImportJob(std::string modelName, std::string filePath, const ImportClock
 void WaitForImport(ImportJob& job) { WaitForImport(job, RealImportClock()); }
 
 void WaitForImport(ImportJob& job, const ImportClock& clock) {
-    const auto [lowest, highest] = kExecutableVersions;
-    const std::optional<std::wstring> exe = InstallationInfo::Instance().GetBinName(lowest, highest);
+    const std::optional<std::wstring> exe = InstallationInfo::Instance().GetBinName(kExecutableVersions);
     if (!exe) {
-        job.status = InstallationNotFound;
+        job.status = ImportStatus::InstallationNotFound;
         return;
     }
     const std::optional<uint32_t> pid = LaunchRenderer(job, *exe);
     if (!pid) {
-        job.status = CreateProcessFailed;
+        job.status = ImportStatus::CreateProcessFailed;
         return;
     }
     const int64_t start = clock.nowMs(clock.context);
@@ -177,7 +168,7 @@ void WaitForImport(ImportJob& job, const ImportClock& clock) {
         pollStart = now + kPollPauseMs;
         clock.pauseMs(clock.context, kPollPauseMs);
     }
-    if (!confirmed) job.status = ImportFailed;
+    if (!confirmed) job.status = ImportStatus::ImportFailed;
 }
 
 std::optional<uint32_t> LaunchRenderer(const ImportJob& job, const std::wstring& exe) {
@@ -219,9 +210,9 @@ bool IsModelLoaded(const ImportJob& job, uint32_t pid, const ImportClock& clock,
 
 const char* FailureReason(const ImportJob& job) {
     switch (job.status) {
-    case InstallationNotFound: return kInstallationNotFoundReason;
-    case CreateProcessFailed: return kCreateProcessFailedReason;
-    case ImportFailed: return kImportFailedReason;
+    case ImportStatus::InstallationNotFound: return kInstallationNotFoundReason;
+    case ImportStatus::CreateProcessFailed: return kCreateProcessFailedReason;
+    case ImportStatus::ImportFailed: return kImportFailedReason;
     default: return kUnknownReason;
     }
 }
@@ -232,7 +223,7 @@ bool StartImportWorker(std::string modelName, std::string filePath) {
     const RenderRecordStart record = BeginRenderRecord(modelName);
     // The render command says so in the notice of its own.
     const auto notStarted = [&record] {
-        EndRenderRecord(record, RenderOutcome::Failed, 0, kWorkerNotStartedReason);
+        EndRenderRecord(record, JobOutcome::Failed, 0, kWorkerNotStartedReason);
         return false;
     };
     // Taken here, on the host's thread, before the thread exists: the module
@@ -241,13 +232,12 @@ bool StartImportWorker(std::string modelName, std::string filePath) {
     if (!::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
                               reinterpret_cast<LPCWSTR>(reinterpret_cast<void*>(&WorkerMain)), self.put()))
         return notStarted();
-    std::unique_ptr<WorkerStart> start;
-    try {
-        start = std::make_unique<WorkerStart>(
+    std::unique_ptr<WorkerStart> start = Guarded(nullptr, [&] {
+        return std::make_unique<WorkerStart>(
             WorkerStart{std::move(modelName), std::move(filePath), std::move(self), record});
-    } catch (const std::bad_alloc&) {
-        return notStarted();  // the reference went back with the record's arguments
-    }
+    });
+    // Out of memory: the reference went back with the record's arguments.
+    if (!start) return notStarted();
     const UniqueHandleKernel thread(::CreateThread(nullptr, 0, WorkerMain, start.get(), 0, nullptr));
     // Without a thread, the record and the module's reference are given back here.
     if (!thread) return notStarted();

@@ -11,7 +11,8 @@
 
 namespace vx {
 
-enum ImportStatus : int32_t {
+// How a job ended; each failure has a text of its own (FailureText).
+enum class ImportStatus : int32_t {
     Success = 0,
     InstallationNotFound = 1,
     CreateProcessFailed = 2,
@@ -21,7 +22,7 @@ enum ImportStatus : int32_t {
 struct ImportJob {
     std::string modelName;  // UTF-8, the garment's (cleaned) name
     std::string filePath;   // UTF-8, the exported file
-    int32_t status = Success;
+    ImportStatus status = ImportStatus::Success;
     int64_t arrivedAfterMs = -1;  // from the launch to the return of the confirming poll
 };
 
@@ -67,7 +68,7 @@ bool StartImportWorker(std::string modelName, std::string filePath);
 // deferred request: the data text in a notice. Always 1.
 class VStitcherImportErrorHandler {
 public:
-    BwApiCallbackBase callback{&CallbackTable<VStitcherImportErrorHandler, 1>::table};
+    BwApiCallbackBase callback{&CallbackTable<VStitcherImportErrorHandler, kInvokeFailedResult>::table};
 
     int32_t Invoke(BwApiGarment garment, int32_t callbackId, const char* data);
 };

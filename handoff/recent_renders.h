@@ -12,13 +12,13 @@
 
 namespace vx {
 
-enum class RenderOutcome { Waiting, Arrived, Failed };
+enum class JobOutcome { Waiting, Arrived, Failed };
 
 struct RenderRecord {
     std::string garment;    // UTF-8, the model the job waits for
     std::string startedAt;  // local time, "YYYY-MM-DD HH:MM:SS"
     int64_t startedMs = 0;  // the steady clock's reading at the start, for the seconds so far
-    RenderOutcome outcome = RenderOutcome::Waiting;
+    JobOutcome outcome = JobOutcome::Waiting;
     int64_t seconds = 0;  // arrived or failed: whole seconds from the start to the outcome
     std::string reason;   // failed: the reason text of the notice
 };
@@ -31,7 +31,7 @@ public:
     // than kKept. The id to end it with.
     uint64_t Begin(std::string garment, std::string startedAt, int64_t startedMs);
     // Sets the outcome of that job, if it is still kept.
-    void End(uint64_t id, RenderOutcome outcome, int64_t seconds, std::string reason);
+    void End(uint64_t id, JobOutcome outcome, int64_t seconds, std::string reason);
     // Copies of the records, the newest first.
     std::vector<RenderRecord> Newest() const;
 

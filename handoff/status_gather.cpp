@@ -2,6 +2,7 @@
 // and the import job make, and the files they name. Nothing is loaded, started
 // or opened for writing.
 #include "base/file_system.h"
+#include "base/guard.h"
 #include "base/path_append.h"
 #include "base/renderer_versions.h"
 #include "base/text.h"
@@ -47,17 +48,14 @@ StatusReport GatherStatus() {
     // One survey for all the questions: a key or file that more than one of
     // them looks at is looked at once.
     InstallationSurvey survey;
-    const auto [exeLowest, exeHighest] = kExecutableVersions;
-    const auto [linkLowest, linkHighest] = kLiveLinkVersions;
-    const auto [logLowest, logHighest] = kLogFolderVersions;
-    survey.SearchAhead({{exeLowest, exeHighest}, {linkLowest, linkHighest}, {logLowest, logHighest}});
+    survey.SearchAhead({kExecutableVersions, kLiveLinkVersions, kLogFolderVersions});
 
-    if (const std::optional<ChosenInstallation> found = survey.BinName(exeLowest, exeHighest)) {
+    if (const std::optional<ChosenInstallation> found = survey.BinName(kExecutableVersions)) {
         report.renderer = Installed(*found);
         report.program = Utf8(found->value);
     }
 
-    if (const std::optional<ChosenInstallation> found = survey.BinFolder(linkLowest, linkHighest)) {
+    if (const std::optional<ChosenInstallation> found = survey.BinFolder(kLiveLinkVersions)) {
         report.liveLink = Installed(*found);
         report.liveLinkFolder = Utf8(found->value);
         if (found->value)
@@ -95,11 +93,8 @@ StatusReport GatherStatus() {
 }
 
 std::string StatusAnswerJson() noexcept {
-    try {
-        return StatusJson(GatherStatus());
-    } catch (...) {
-        return "{}";  // short enough to need no allocation
-    }
+    // "{}" is short enough to need no allocation.
+    return Guarded(std::string("{}"), [] { return StatusJson(GatherStatus()); });
 }
 
 }  // namespace vx

@@ -52,11 +52,11 @@ const char* SourceName(DefaultTexturesSource source) {
     return "unknown";
 }
 
-const char* OutcomeName(RenderOutcome outcome) {
+const char* OutcomeName(JobOutcome outcome) {
     switch (outcome) {
-    case RenderOutcome::Waiting: return "waiting";
-    case RenderOutcome::Arrived: return "arrived";
-    case RenderOutcome::Failed: return "failed";
+    case JobOutcome::Waiting: return "waiting";
+    case JobOutcome::Arrived: return "arrived";
+    case JobOutcome::Failed: return "failed";
     }
     return "unknown";
 }
@@ -118,9 +118,9 @@ void Write(JsonObject& root, const StatusReport& r) {
         render.Text("garment", job.garment);
         render.Text("started", job.startedAt);
         render.Text("outcome", OutcomeName(job.outcome));
-        const int64_t seconds = job.outcome == RenderOutcome::Waiting ? (r.nowMs - job.startedMs) / 1000 : job.seconds;
+        const int64_t seconds = job.outcome == JobOutcome::Waiting ? (r.nowMs - job.startedMs) / 1000 : job.seconds;
         render.Number("seconds", seconds < 0 ? 0 : seconds);
-        if (job.outcome == RenderOutcome::Failed) render.Text("reason", job.reason);
+        if (job.outcome == JobOutcome::Failed) render.Text("reason", job.reason);
     }
     renders += ']';
 }

@@ -1,9 +1,11 @@
 // The host application's plug-in library, BWPluginAPI.dll, as this plug-in uses it.
 //
 // Every function is extern "C", undecorated, standard x64 calling convention.
-// Texts in both directions are NUL-terminated UTF-8. Unless an entry says
-// otherwise, it may only be called on the thread on which the host calls the
-// plug-in (the host's main thread), inside such a call.
+// Texts in both directions are NUL-terminated UTF-8. Each entry is tagged with
+// the threads it may be used on:
+// [main-thread]: on the host's main thread only, the thread on which the host
+//   calls the plug-in; the plug-in calls such a function only inside such a call.
+// [any-thread]: on any thread.
 #pragma once
 
 #include <cstddef>
@@ -32,8 +34,10 @@ typedef struct {
 struct BwApiCallbackBase;
 struct BwApiCallbackTable {
     // Slot 0: the destructor. The host never destroys a callback object.
+    // [main-thread]
     void (*destroy)(BwApiCallbackBase* self);
-    // Slot 1. Called by the host on its main thread.
+    // Slot 1: Invoke, the host's call into the plug-in.
+    // [main-thread]
     int32_t (*invoke)(BwApiCallbackBase* self, BwApiGarment garment, int32_t callbackId, const char* data);
 };
 struct BwApiCallbackBase {
@@ -48,42 +52,54 @@ static_assert(sizeof(BwApiWndRect) == 16, "four 32-bit integers, passed by value
 static_assert(sizeof(BwApiGarment) == 8 && sizeof(BwApiStringHandle) == 8, "x86-64 only");
 
 // The plug-in's one export, looked up by this undecorated name. The host calls
-// it once on its main thread after loading the module: 1 when the plug-in
-// registered itself, 0 when it refuses this host.
+// it once after loading the module: 1 when the plug-in registered itself, 0
+// when it refuses this host.
+// [main-thread]
 using BwApiPluginInitFn = int32_t (*)(void);
 extern "C" int32_t BwApiPluginInit(void);
 
 extern "C" {
 
 // String handles. Any thread may use a handle it created.
+// [any-thread] a new empty handle.
 BWPLUGINAPI_FN BwApiStringHandle BwApiStringCreate(void);
+// [any-thread] its text, to be copied before the handle is released.
 BWPLUGINAPI_FN const char* BwApiStringGet(BwApiStringHandle s);
+// [any-thread] frees it.
 BWPLUGINAPI_FN void BwApiStringRelease(BwApiStringHandle s);
 
-// Main thread: a JSON text about the host, holding "version":"<dotted version>".
+// [main-thread] a JSON text about the host, holding "version":"<dotted version>".
 BWPLUGINAPI_FN int32_t BwApiHostApplicationGet(BwApiStringHandle out);
-// Main thread, during BwApiPluginInit. What the plug-in hands them: hostapi/plugin_descriptor.h.
+// What the plug-in hands the next three: hostapi/plugin_descriptor.h.
+// [main-thread] during BwApiPluginInit.
 BWPLUGINAPI_FN int32_t BwApiIdentifierSet(const char* identifier);
+// [main-thread] during BwApiPluginInit.
 BWPLUGINAPI_FN int32_t BwApiPluginNameSet(const char* name);
+// [main-thread] during BwApiPluginInit.
 BWPLUGINAPI_FN int32_t BwApiMenuFunctionAdd(const char* label, BwApiCallbackBase* callback, int32_t id);
+// [main-thread] during BwApiPluginInit.
 BWPLUGINAPI_FN int32_t BwApiMenuFunctionReloadAdd(void);
-// Main thread.
+// [main-thread] the garment's name.
 BWPLUGINAPI_FN int32_t BwApiGarmentNameGet(BwApiGarment garment, BwApiStringHandle out);
-// Main thread; blocks until the file is written. 0 = success, else an error code.
+// [main-thread] blocks until the file is written. 0 = success, else an error code.
 BWPLUGINAPI_FN int32_t BwApiRenderExport3DObject(BwApiGarment garment, const char* request);
-// Main thread; modal. Its types and answers: hostapi/message_box.h.
+// [main-thread] modal. Its types and answers: hostapi/message_box.h.
 BWPLUGINAPI_FN int32_t BwApiWndMessageBox(const char* text, int32_t type, int32_t* answer);
-// Main thread: the object the host calls later for deferred requests.
+// [main-thread] the object the host calls later for deferred requests.
 BWPLUGINAPI_FN int32_t BwApiUpdateSessionFunctionSet_v2(BwApiCallbackBase* callback);
-// Any thread: the host later calls the deferred-call object's Invoke with data on its main thread.
+// [any-thread] the host later calls the deferred-call object's Invoke with data on its main thread.
 // Its kinds: hostapi/deferred_request.h.
 BWPLUGINAPI_FN int32_t BwApiUpdateSessionFunctionRequest_v2(const char* identifier, int32_t kind, const char* data);
-// Main thread: HTML windows. Their event kinds: hostapi/html_window.h.
+// HTML windows. Their event kinds: hostapi/html_window.h.
+// [main-thread] opens the window and writes its id.
 BWPLUGINAPI_FN int32_t BwApiWndHTMLCreateUrl(const char* url, const char* title, const char* options, BwApiWndRect rect,
                                              BwApiWindow* window);
+// [main-thread] the callback's Invoke is called with that id on each event of that kind.
 BWPLUGINAPI_FN int32_t BwApiWndHTMLEventRegister(BwApiWindow window, int32_t eventKind, BwApiCallbackBase* callback,
                                                  int32_t callbackId);
+// [main-thread] delivered to the page.
 BWPLUGINAPI_FN int32_t BwApiWndHTMLMessageSend(BwApiWindow window, const char* text);
+// [main-thread] closes it.
 BWPLUGINAPI_FN int32_t BwApiWndHTMLClose(BwApiWindow window);
 
 }  // extern "C"

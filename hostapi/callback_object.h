@@ -14,6 +14,10 @@
 
 namespace vx {
 
+// What the host is given when an Invoke throws: 1, the plug-in's answer to a
+// call it could not carry out (an unknown menu id, a refused settings reply).
+inline constexpr int32_t kInvokeFailedResult = 1;
+
 // Owner: a standard-layout class whose first member is `BwApiCallbackBase callback`
 // and that has `int32_t Invoke(BwApiGarment, int32_t, const char*)`.
 // OnFailure: what the host gets when Invoke throws.

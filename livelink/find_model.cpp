@@ -1,9 +1,9 @@
 #include "livelink/find_model.h"
 
+#include "base/guard.h"
 #include "base/xml_parse.h"
 
 #include <cstring>
-#include <new>
 #include <string_view>
 
 namespace vx {
@@ -21,21 +21,20 @@ pugi::xml_node find_model(pugi::xml_node element, const std::string& name, int d
     return {};
 }
 
-int model_search_depth(int rendererMajorVersion) { return rendererMajorVersion < 7 ? 3 : 4; }
+int model_search_depth(int rendererMajorVersion) { return rendererMajorVersion < kDeeperModelsVersion ? 3 : 4; }
 
 std::optional<std::string> CopyReply(const char* sceneXml) {
     if (!sceneXml) return std::nullopt;
     // Never looks further than one byte past the cap, however long the reply.
     const size_t length = ::strnlen(sceneXml, kMaxXmlBytes + 1);
     if (length > kMaxXmlBytes) return std::nullopt;
-    try {
+    // Out of memory: not arrived this time.
+    return Guarded(std::nullopt, [&]() -> std::optional<std::string> {
         std::string copy;
         copy.reserve(length + 1);  // room for the parser's end mark
         copy.assign(sceneXml, length);
         return copy;
-    } catch (const std::bad_alloc&) {
-        return std::nullopt;  // out of memory: not arrived this time
-    }
+    });
 }
 
 bool ReplyHoldsModel(std::string reply, const std::string& name, int depth) {

@@ -14,7 +14,10 @@ namespace vx {
 // node when none matches.
 pugi::xml_node find_model(pugi::xml_node element, const std::string& name, int depth);
 
-// How deep the renderer of that major version nests its models.
+// The first major version of the renderer that nests its models one level deeper.
+inline constexpr int kDeeperModelsVersion = 7;
+
+// How deep the renderer of that major version nests its models: 3 levels, 4 from kDeeperModelsVersion on.
 int model_search_depth(int rendererMajorVersion);
 
 // A copy of the reply to parse later, taken while the library's text is still

@@ -1,5 +1,6 @@
 #include "livelink/scene_query.h"
 
+#include "base/guard.h"
 #include "livelink/find_model.h"
 
 #include <windows.h>
@@ -18,15 +19,14 @@ struct QueryStart {
     UniqueModule self;  // this module's reference, handed to the thread
 };
 
+// An exception, ours or one the library threw into us, means no scene this time.
 std::optional<std::string> AskForScene(int low, int high, int64_t pid) noexcept {
-    try {
+    return Guarded(std::nullopt, [&]() -> std::optional<std::string> {
         query_api* api = orv_get_query_api(low, high);
         if (!api || !connect(api, pid)) return std::nullopt;
         // The library's text is valid only until its next call: copied while the lock is held.
         return CopyReply(scene_xml(api));
-    } catch (...) {
-        return std::nullopt;  // ours, or one the library threw into us: no scene this time
-    }
+    });
 }
 
 DWORD WINAPI QueryMain(void* parameter) {
@@ -50,7 +50,7 @@ DWORD WINAPI QueryMain(void* parameter) {
 std::shared_ptr<SceneQuery> StartSceneQuery(std::unique_lock<LiveLinkGate> held, int low, int high,
                                             int64_t pid) noexcept {
     // On every way out but the thread's start, `held` or the start record gives the lock back.
-    try {
+    return Guarded(nullptr, [&]() -> std::shared_ptr<SceneQuery> {
         auto query = std::make_shared<SceneQuery>();
         query->done.reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
         if (!query->done) return nullptr;
@@ -64,9 +64,7 @@ std::shared_ptr<SceneQuery> StartSceneQuery(std::unique_lock<LiveLinkGate> held,
         if (!thread) return nullptr;
         start.release();  // the thread's now; closing its handle detaches it
         return query;
-    } catch (...) {
-        return nullptr;
-    }
+    });
 }
 
 }  // namespace vx

@@ -1,6 +1,7 @@
 #include "livelink/vantrixlive_loader.h"
 
 #include "base/get_proc.h"
+#include "base/guard.h"
 #include "base/path_append.h"
 #include "base/text.h"
 #include "livelink/live_link_tables.h"
@@ -56,7 +57,7 @@ LiveLinkGate& LiveLinkLock() {
 }
 
 std::wstring LiveLinkBaseName(int rendererMajorVersion) {
-    return rendererMajorVersion >= 6 ? kLiveLinkBaseName : kLegacyLiveLinkBaseName;
+    return rendererMajorVersion >= kLiveLinkBaseNameVersion ? kLiveLinkBaseName : kLegacyLiveLinkBaseName;
 }
 
 std::vector<std::wstring> LiveLinkLibraryPaths(const std::wstring& binFolder, int rendererMajorVersion) {
@@ -67,7 +68,7 @@ std::vector<std::wstring> LiveLinkLibraryPaths(const std::wstring& binFolder, in
 }
 
 bool vantrix_live_loader::load(int low, int high) {
-    const std::optional<InstalledBinFolder> found = InstallationInfo::Instance().GetBinFolder(low, high);
+    const std::optional<InstalledBinFolder> found = InstallationInfo::Instance().GetBinFolder({low, high});
     if (!found || !found->folder) return false;
     const std::wstring& folder = *found->folder;
 
@@ -85,9 +86,7 @@ bool vantrix_live_loader::load(int low, int high) {
         // Its exception ends here, while the library is still loaded: the object
         // and the code that destroys it are the library's, and a failed load
         // unloads it before any caller's handler would finish with them.
-        try {
-            live = init();
-        } catch (...) {
+        if (!Guarded([&] { live = init(); })) {
             FILE_LOG(logWARNING) << "initialize threw";
         }
     }

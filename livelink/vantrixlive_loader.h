@@ -64,7 +64,10 @@ LiveLinkGate& LiveLinkLock();
 // read another job's reply.
 query_api* orv_get_query_api(int low, int high);
 
-// kLiveLinkBaseName ("orvvantrixlive6_") for major versions 6 and above,
+// The first major version of the renderer whose live-link library takes kLiveLinkBaseName.
+inline constexpr int kLiveLinkBaseNameVersion = 6;
+
+// kLiveLinkBaseName ("orvvantrixlive6_") from kLiveLinkBaseNameVersion on,
 // kLegacyLiveLinkBaseName ("orvvantrixlive") below (lookup/renderer_file_names.h).
 std::wstring LiveLinkBaseName(int rendererMajorVersion);
 // The files the loader tries, in its order, for an installation of that

@@ -1,5 +1,6 @@
 #include "log/log.h"
 
+#include "base/guard.h"
 #include "base/path_append.h"
 #include "base/renderer_versions.h"
 #include "log/log_sink.h"
@@ -12,7 +13,7 @@ namespace vx {
 
 std::string NowTime() {
     char time[200];
-    if (::GetTimeFormatA(0x400, 0, nullptr, "HH':'mm':'ss", time, static_cast<int>(sizeof time)) == 0)
+    if (::GetTimeFormatA(LOCALE_USER_DEFAULT, 0, nullptr, "HH':'mm':'ss", time, static_cast<int>(sizeof time)) == 0)
         return "Error in NowTime()";
     static const DWORD firstTick = ::GetTickCount();
     const DWORD elapsed = ::GetTickCount() - firstTick;
@@ -27,10 +28,8 @@ LogSink& ProcessLogSink() {
     // Never destroyed: at process exit the other threads were ended wherever
     // they were, perhaps inside a write holding the stream's lock. A dynamic
     // unload closes the file instead (CloseProcessLog).
-    static LogSink& sink = *new LogSink([] {
-        const auto [lowest, highest] = kLogFolderVersions;
-        return InstallationInfo::Instance().GetResourceFolder(lowest, highest);
-    });
+    static LogSink& sink =
+        *new LogSink([] { return InstallationInfo::Instance().GetResourceFolder(kLogFolderVersions); });
     return sink;
 }
 
@@ -39,21 +38,16 @@ LogSink& ProcessLogSink() {
 FILE* Output2FILE::File() { return ProcessLogSink().File(); }
 
 std::optional<std::wstring> ProcessLogPath(InstallationSurvey& survey) {
-    try {
+    return Guarded(std::optional<std::wstring>(), [&]() -> std::optional<std::wstring> {
         if (std::optional<std::wstring> open = ProcessLogSink().OpenPath()) return open;
-        const auto [lowest, highest] = kLogFolderVersions;
-        const std::optional<ChosenInstallation> found = survey.ResourceFolder(lowest, highest);
+        const std::optional<ChosenInstallation> found = survey.ResourceFolder(kLogFolderVersions);
         if (!found || !found->value || found->value->empty()) return std::nullopt;
         return JoinPath(*found->value, kTraceLogFileName);
-    } catch (...) {
-        return std::nullopt;
-    }
+    });
 }
 
 void CloseProcessLog() noexcept {
-    try {
-        ProcessLogSink().Close();
-    } catch (...) {}
+    Guarded([] { ProcessLogSink().Close(); });
 }
 
 void Output2FILE::Write(const std::string& text) { ProcessLogSink().Write(text); }

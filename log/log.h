@@ -5,6 +5,7 @@
 // made, the message is not evaluated and the file is not touched.
 #pragma once
 
+#include "base/guard.h"
 #include "log/log_format.h"
 
 #include <cstdint>
@@ -61,10 +62,10 @@ protected:
 template <typename OutputPolicy>
 Log<OutputPolicy>::~Log() {
     // A log statement never fails its caller.
-    try {
+    Guarded([this] {
         os << '\n';
         OutputPolicy::Write(os.str());
-    } catch (...) {}
+    });
 }
 
 template <typename OutputPolicy>

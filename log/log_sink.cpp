@@ -1,5 +1,6 @@
 #include "log/log_sink.h"
 
+#include "base/guard.h"
 #include "base/path_append.h"
 #include "base/unique_handle.h"
 #include "log/log_format.h"
@@ -27,7 +28,7 @@ void LogSink::Close() {
 
 FILE* LogSink::File() {
     if (FILE* f = file_.load(std::memory_order_acquire)) return f;
-    try {
+    return Guarded(nullptr, [this] {
         std::lock_guard lock(openMutex_);
         FILE* f = file_.load(std::memory_order_relaxed);
         if (!f) {
@@ -35,19 +36,15 @@ FILE* LogSink::File() {
             file_.store(f, std::memory_order_release);
         }
         return f;
-    } catch (...) {
-        return nullptr;
-    }
+    });
 }
 
 std::optional<std::wstring> LogSink::OpenPath() {
-    try {
+    return Guarded(std::optional<std::wstring>(), [this]() -> std::optional<std::wstring> {
         std::lock_guard lock(openMutex_);
         if (!file_.load(std::memory_order_relaxed)) return std::nullopt;
         return path_;
-    } catch (...) {
-        return std::nullopt;
-    }
+    });
 }
 
 FILE* LogSink::Open() {

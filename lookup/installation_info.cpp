@@ -254,8 +254,9 @@ std::optional<Candidate> ChooseAcrossHives(InHive&& inHive) {
     return best;
 }
 
-std::optional<Candidate> FindInstallationKey(int minVersion, int maxVersion, SearchMemo& memo) {
-    return ChooseAcrossHives([&](HKEY hive) { return FindInHive(hive, minVersion, maxVersion, memo.For(hive)); });
+std::optional<Candidate> FindInstallationKey(RendererVersionRange versions, SearchMemo& memo) {
+    return ChooseAcrossHives(
+        [&](HKEY hive) { return FindInHive(hive, versions.lowest, versions.highest, memo.For(hive)); });
 }
 
 // The value of the chosen installation; an empty or relative value names nothing
@@ -266,9 +267,9 @@ std::optional<std::wstring> ReadResult(const Candidate& found, const wchar_t* va
     return text;
 }
 
-std::optional<std::wstring> ReadFromInstallation(const wchar_t* valueName, int minVersion, int maxVersion) {
+std::optional<std::wstring> ReadFromInstallation(const wchar_t* valueName, RendererVersionRange versions) {
     SearchMemo memo;
-    const std::optional<Candidate> found = FindInstallationKey(minVersion, maxVersion, memo);
+    const std::optional<Candidate> found = FindInstallationKey(versions, memo);
     if (!found) return std::nullopt;
     return ReadResult(*found, valueName);
 }
@@ -280,28 +281,28 @@ InstallationInfo& InstallationInfo::Instance() {
     return instance;
 }
 
-std::optional<std::wstring> InstallationInfo::GetBinName(int minVersion, int maxVersion) const {
-    return ReadFromInstallation(kBinNameValue, minVersion, maxVersion);
+std::optional<std::wstring> InstallationInfo::GetBinName(RendererVersionRange versions) const {
+    return ReadFromInstallation(kBinNameValue, versions);
 }
 
-std::optional<InstalledBinFolder> InstallationInfo::GetBinFolder(int minVersion, int maxVersion) const {
+std::optional<InstalledBinFolder> InstallationInfo::GetBinFolder(RendererVersionRange versions) const {
     SearchMemo memo;
-    const std::optional<Candidate> found = FindInstallationKey(minVersion, maxVersion, memo);
+    const std::optional<Candidate> found = FindInstallationKey(versions, memo);
     if (!found) return std::nullopt;
     return InstalledBinFolder{found->version, ReadResult(*found, kBinFolderValue)};
 }
 
-std::optional<std::wstring> InstallationInfo::GetResourceFolder(int minVersion, int maxVersion) const {
-    return ReadFromInstallation(kResourceFolderValue, minVersion, maxVersion);
+std::optional<std::wstring> InstallationInfo::GetResourceFolder(RendererVersionRange versions) const {
+    return ReadFromInstallation(kResourceFolderValue, versions);
 }
 
 // The survey's memo, and each hive's choice for the ranges searched ahead.
 struct InstallationSurvey::Memo : SearchMemo {
     std::map<std::tuple<HKEY, int, int>, std::optional<Candidate>> ahead;
 
-    void SearchHive(HKEY hive, const std::vector<VersionRange>& ranges) {
-        for (const VersionRange& r : ranges)
-            ahead[{hive, r.minVersion, r.maxVersion}] = FindInHive(hive, r.minVersion, r.maxVersion, For(hive));
+    void SearchHive(HKEY hive, const std::vector<RendererVersionRange>& ranges) {
+        for (const RendererVersionRange& r : ranges)
+            ahead[{hive, r.lowest, r.highest}] = FindInHive(hive, r.lowest, r.highest, For(hive));
     }
 };
 
@@ -312,26 +313,25 @@ namespace {
 
 struct HiveSearch {
     InstallationSurvey::Memo* memo;
-    const std::vector<InstallationSurvey::VersionRange>* ranges;
+    const std::vector<RendererVersionRange>* ranges;
     // Its own results: the other hive's search writes the survey's map meanwhile.
     std::map<std::tuple<HKEY, int, int>, std::optional<Candidate>> found;
 };
 
 DWORD WINAPI SearchMachineHive(void* parameter) {
     auto* search = static_cast<HiveSearch*>(parameter);
-    try {
+    const bool searched = Guarded([search] {
         for (const auto& r : *search->ranges)
-            search->found[{HKEY_LOCAL_MACHINE, r.minVersion, r.maxVersion}] =
-                FindInHive(HKEY_LOCAL_MACHINE, r.minVersion, r.maxVersion, search->memo->machine);
-    } catch (...) {
-        search->found.clear();  // searched again when asked
-    }
+            search->found[{HKEY_LOCAL_MACHINE, r.lowest, r.highest}] =
+                FindInHive(HKEY_LOCAL_MACHINE, r.lowest, r.highest, search->memo->machine);
+    });
+    if (!searched) search->found.clear();  // searched again when asked
     return 0;
 }
 
 }  // namespace
 
-void InstallationSurvey::SearchAhead(const std::vector<VersionRange>& ranges) {
+void InstallationSurvey::SearchAhead(const std::vector<RendererVersionRange>& ranges) {
     // Each hive has a memo of its own, so the two searches share nothing. A
     // thread costs more than a hive without the maker's key takes to search.
     HiveSearch machine{memo_.get(), &ranges, {}};
@@ -350,11 +350,11 @@ void InstallationSurvey::SearchAhead(const std::vector<VersionRange>& ranges) {
     for (auto& [at, candidate] : machine.found) memo_->ahead[at] = std::move(candidate);
 }
 
-std::optional<ChosenInstallation> InstallationSurvey::Find(const wchar_t* valueName, int minVersion, int maxVersion) {
+std::optional<ChosenInstallation> InstallationSurvey::Find(const wchar_t* valueName, RendererVersionRange versions) {
     const std::optional<Candidate> found = ChooseAcrossHives([&](HKEY hive) {
         // What was found ahead serves one question; the same range asked again is searched again.
-        const auto ahead = memo_->ahead.find({hive, minVersion, maxVersion});
-        if (ahead == memo_->ahead.end()) return FindInHive(hive, minVersion, maxVersion, memo_->For(hive));
+        const auto ahead = memo_->ahead.find({hive, versions.lowest, versions.highest});
+        if (ahead == memo_->ahead.end()) return FindInHive(hive, versions.lowest, versions.highest, memo_->For(hive));
         std::optional<Candidate> candidate = std::move(ahead->second);
         memo_->ahead.erase(ahead);
         return candidate;
@@ -363,16 +363,16 @@ std::optional<ChosenInstallation> InstallationSurvey::Find(const wchar_t* valueN
     return ChosenInstallation{found->version, found->hive == HKEY_LOCAL_MACHINE, ReadResult(*found, valueName)};
 }
 
-std::optional<ChosenInstallation> InstallationSurvey::BinName(int minVersion, int maxVersion) {
-    return Find(kBinNameValue, minVersion, maxVersion);
+std::optional<ChosenInstallation> InstallationSurvey::BinName(RendererVersionRange versions) {
+    return Find(kBinNameValue, versions);
 }
 
-std::optional<ChosenInstallation> InstallationSurvey::BinFolder(int minVersion, int maxVersion) {
-    return Find(kBinFolderValue, minVersion, maxVersion);
+std::optional<ChosenInstallation> InstallationSurvey::BinFolder(RendererVersionRange versions) {
+    return Find(kBinFolderValue, versions);
 }
 
-std::optional<ChosenInstallation> InstallationSurvey::ResourceFolder(int minVersion, int maxVersion) {
-    return Find(kResourceFolderValue, minVersion, maxVersion);
+std::optional<ChosenInstallation> InstallationSurvey::ResourceFolder(RendererVersionRange versions) {
+    return Find(kResourceFolderValue, versions);
 }
 
 }  // namespace vx

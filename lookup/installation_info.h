@@ -3,6 +3,8 @@
 // safe from any thread and sees an installer's changes at the next call.
 #pragma once
 
+#include "base/renderer_versions.h"
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,13 +24,13 @@ public:
     static InstallationInfo& Instance();
 
     // Each returns the value of the best installation with a major version in
-    // [minVersion, maxVersion], or nothing when none is found, or its value is
-    // unreadable, empty or relative. An installation whose BinName or
+    // `versions` (both ends included), or nothing when none is found, or its
+    // value is unreadable, empty or relative. An installation whose BinName or
     // ResourceFolder is relative does not count as one.
-    std::optional<std::wstring> GetBinName(int minVersion, int maxVersion) const;
+    std::optional<std::wstring> GetBinName(RendererVersionRange versions) const;
     // Nothing when no installation is found.
-    std::optional<InstalledBinFolder> GetBinFolder(int minVersion, int maxVersion) const;
-    std::optional<std::wstring> GetResourceFolder(int minVersion, int maxVersion) const;
+    std::optional<InstalledBinFolder> GetBinFolder(RendererVersionRange versions) const;
+    std::optional<std::wstring> GetResourceFolder(RendererVersionRange versions) const;
 };
 
 // The installation a search chose, as the calls above choose it, and where it
@@ -51,25 +53,22 @@ public:
     InstallationSurvey(const InstallationSurvey&) = delete;
     InstallationSurvey& operator=(const InstallationSurvey&) = delete;
 
-    // Nothing when no installation of [minVersion, maxVersion] is found.
-    std::optional<ChosenInstallation> BinName(int minVersion, int maxVersion);
-    std::optional<ChosenInstallation> BinFolder(int minVersion, int maxVersion);
-    std::optional<ChosenInstallation> ResourceFolder(int minVersion, int maxVersion);
+    // Nothing when no installation of `versions` is found.
+    std::optional<ChosenInstallation> BinName(RendererVersionRange versions);
+    std::optional<ChosenInstallation> BinFolder(RendererVersionRange versions);
+    std::optional<ChosenInstallation> ResourceFolder(RendererVersionRange versions);
 
-    struct VersionRange {
-        int minVersion, maxVersion;
-    };
     // Searches both hives for the ranges about to be asked, the machine's hive
     // on a short-lived thread of its own while this thread searches the
     // user's, so that the questions that follow wait for the slower hive
     // rather than for both. The next question about each range takes what was
     // found. Without a thread, the hives are searched one after the other.
-    void SearchAhead(const std::vector<VersionRange>& ranges);
+    void SearchAhead(const std::vector<RendererVersionRange>& ranges);
 
     struct Memo;
 
 private:
-    std::optional<ChosenInstallation> Find(const wchar_t* valueName, int minVersion, int maxVersion);
+    std::optional<ChosenInstallation> Find(const wchar_t* valueName, RendererVersionRange versions);
 
     std::unique_ptr<Memo> memo_;
 };

@@ -1,6 +1,5 @@
 #include "plugin/menu.h"
 
-#include "export/render_command.h"
 #include "handoff/status_report.h"
 
 namespace vx {
@@ -11,11 +10,16 @@ std::string CurrentGarmentName;
 // The settings window cannot see the import jobs; the status comes from here.
 VStitcherSettings TheSettingsWindow{.statusAnswer = &StatusAnswerJson};
 
+int32_t HostResult(const RenderResult& result) {
+    if (const std::optional<int32_t> hostCode = result.exportError()) return *hostCode;
+    return static_cast<int32_t>(*result.outcome());
+}
+
 int32_t VStitcherMenu::Invoke(BwApiGarment garment, int32_t callbackId, const char*) {
     switch (callbackId) {
     case kRenderMenuId:
-        return RunRenderCommand(CurrentGarmentName, garment, generation,
-                                {&TheImportErrorHandler.callback, StartImportWorker});
+        return HostResult(RunRenderCommand(CurrentGarmentName, garment, generation,
+                                           {&TheImportErrorHandler.callback, StartImportWorker}));
     case kSettingsMenuId: return OpenSettingsWindow(TheSettingsWindow);
     default: return 1;
     }

@@ -4,6 +4,7 @@
 // made for the module's host generation, lives in entry.cpp.
 #pragma once
 
+#include "export/render_command.h"
 #include "handoff/import_job.h"
 #include "hostapi/callback_object.h"
 #include "hostapi/host_generation.h"
@@ -21,7 +22,7 @@ public:
     // Made for the host generation the module is built for.
     explicit constexpr VStitcherMenu(HostGeneration generation) : generation(generation) {}
 
-    BwApiCallbackBase callback{&CallbackTable<VStitcherMenu, 1>::table};
+    BwApiCallbackBase callback{&CallbackTable<VStitcherMenu, kInvokeFailedResult>::table};
     const HostGeneration generation;
 
     // Runs the entry of that id; 1 and nothing done for any other id.
@@ -31,5 +32,9 @@ public:
 extern VStitcherImportErrorHandler TheImportErrorHandler;
 extern std::string CurrentGarmentName;  // the garment exported last; host thread only
 extern VStitcherSettings TheSettingsWindow;
+
+// The integer the host is given for a render: our outcome's, or the host's own
+// export error as it came. The one place a RenderResult becomes an integer.
+int32_t HostResult(const RenderResult& result);
 
 }  // namespace vx

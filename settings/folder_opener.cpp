@@ -1,5 +1,6 @@
 #include "settings/folder_opener.h"
 
+#include "base/guard.h"
 #include "base/notices.h"
 #include "base/path_append.h"
 #include "base/text.h"
@@ -85,9 +86,7 @@ std::optional<std::string> ShowFolderInExplorer(const std::wstring& folder) {
     const DWORD attributes = ::GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return std::string(kLogFolderMissingReason);
     if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return std::string(kLogFolderNotAFolderReason);
-    try {
-        if (TheOpener.load()(path)) return std::nullopt;
-    } catch (...) {}
+    if (Guarded(false, [&] { return TheOpener.load()(path); })) return std::nullopt;
     return std::string(kLogFolderNotOpenedReason);
 }
 

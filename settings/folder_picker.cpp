@@ -2,6 +2,7 @@
 
 #include "base/com_ref.h"
 #include "base/get_proc.h"
+#include "base/guard.h"
 #include "base/unique_handle.h"
 #include "settings/settings_window_names.h"
 
@@ -75,11 +76,7 @@ using UniqueTaskMemText = UniqueAny<wchar_t*, &FreeTaskMemText>;
 constexpr DWORD kStaFlags = COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE;
 
 std::optional<std::wstring> RunDialog(HWND owner, const std::wstring& start) noexcept {
-    try {
-        return TheDialog.load()(owner, start);
-    } catch (...) {
-        return std::nullopt;
-    }
+    return Guarded(std::nullopt, [&] { return TheDialog.load()(owner, start); });
 }
 
 struct PickerThreadWork {
@@ -172,11 +169,7 @@ std::optional<std::wstring> ShowShellFolderDialog(HWND owner, const std::wstring
     if (FAILED(dialog->GetResult(item.put()))) return std::nullopt;
     UniqueTaskMemText path;
     if (FAILED(item->GetDisplayName(SIGDN_FILESYSPATH, path.put())) || !path) return std::nullopt;
-    try {
-        return std::wstring(path.get());
-    } catch (...) {
-        return std::nullopt;
-    }
+    return Guarded(std::nullopt, [&] { return std::optional<std::wstring>(path.get()); });
 }
 
 FolderDialog SetFolderDialog(FolderDialog dialog) { return TheDialog.exchange(dialog); }

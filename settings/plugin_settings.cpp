@@ -1,5 +1,6 @@
 #include "settings/plugin_settings.h"
 
+#include "base/guard.h"
 #include "base/registry.h"
 #include "base/text.h"
 #include "base/unique_handle.h"
@@ -92,7 +93,7 @@ LSTATUS PluginSettings::WriteRegistryValue(HKEY key, const std::string& name, co
 }
 
 bool PluginSettings::SaveSettings(const std::string& includeAvatar, const std::string& texturesDir) const noexcept {
-    try {
+    return Guarded(false, [&] {
         // Everything that can throw happens before the first write, so an
         // exception can never leave one value written without the other.
         const std::wstring avatarName = Utf8ToWide(includeAvatarKey_);
@@ -116,9 +117,7 @@ bool PluginSettings::SaveSettings(const std::string& includeAvatar, const std::s
             return false;
         }
         return true;
-    } catch (...) {
-        return false;
-    }
+    });
 }
 
 }  // namespace vx

@@ -1,5 +1,6 @@
 #include "settings/renderer_settings_file.h"
 
+#include "base/guard.h"
 #include "base/path_append.h"
 #include "base/renderer_versions.h"
 #include "base/text.h"
@@ -57,13 +58,10 @@ std::string DefaultTexturesDirIn(const std::wstring& resourceFolder) {
 }
 
 DefaultTexturesOrigin ExplainDefaultTexturesDir() {
-    try {
-        const auto [lowest, highest] = kDefaultTexturesVersions;
+    return Guarded(DefaultTexturesOrigin{}, [] {
         return ExplainDefaultTexturesDirIn(
-            InstallationInfo::Instance().GetResourceFolder(lowest, highest).value_or(std::wstring()));
-    } catch (...) {
-        return {};
-    }
+            InstallationInfo::Instance().GetResourceFolder(kDefaultTexturesVersions).value_or(std::wstring()));
+    });
 }
 
 std::string FindDefaultTexturesDir() { return ExplainDefaultTexturesDir().folder; }

@@ -16,7 +16,7 @@ using StatusAnswer = std::string (*)() noexcept;
 // event kind 4 (send the page the settings), id 1 for kind 2 (the page's reply).
 class VStitcherSettings {
 public:
-    BwApiCallbackBase callback{&CallbackTable<VStitcherSettings, 1>::table};
+    BwApiCallbackBase callback{&CallbackTable<VStitcherSettings, kInvokeFailedResult>::table};
     int32_t windowId = 0;     // the settings window opened last; 0 before the first
     bool windowOpen = false;  // windowId is open as far as the plug-in knows
     // Without it, the page's status request is refused like any reply that is not one.

@@ -82,7 +82,7 @@ void AwaitJobs(const std::vector<Job*>& jobs, std::chrono::seconds limit) {
 
 // Whether a render could claim the file now; leaves it unclaimed.
 bool FileIsFree(const std::string& file) {
-    if (vx::ClaimExportFile(file, "probe")) return false;
+    if (!vx::ClaimExportFile(file, "probe")) return false;
     vx::ReleaseExportFile(file);
     return true;
 }
@@ -90,7 +90,7 @@ bool FileIsFree(const std::string& file) {
 class Polls : public ::testing::Test {
 protected:
     // Runs one job on an exported file of that name and gives its status.
-    int32_t Import(const std::string& garment, QuickTime* time = nullptr) {
+    vx::ImportStatus Import(const std::string& garment, QuickTime* time = nullptr) {
         const fs::path file = dir.Path() / vx::Utf8ToWide(garment + ".fbx");
         vxtest::WriteFile(file, "Kaydara FBX Binary  ");
         QuickTime own;
@@ -103,7 +103,7 @@ protected:
         const fs::path file = dir.Path() / vx::Utf8ToWide(garment + ".fbx");
         vxtest::WriteFile(file, "Kaydara FBX Binary  ");
         const std::string path = vx::PathToUtf8(file);
-        EXPECT_EQ(vx::ClaimExportFile(path, garment), std::nullopt);
+        EXPECT_TRUE(vx::ClaimExportFile(path, garment));
         return path;
     }
     size_t TraceCount(const std::string& part) const {
@@ -137,25 +137,25 @@ TEST_F(Polls, AnImportSucceedsOnlyWhenTheRenderersSceneShowsTheModel) {
         const wchar_t* behaviour;
         const wchar_t* liveLink;
         const char* garment;
-        int32_t status;
+        vx::ImportStatus status;
         const wchar_t* atLastPoll = nullptr;  // the library's manner from the 21st poll on
     };
     const Case cases[] = {
-        {L"instant", L"normal", "Plain", vx::Success},
-        {L"depth:4", L"normal", "Four Deep", vx::Success},
-        {L"depth:5", L"normal", "Five Deep", vx::ImportFailed},
-        {L"inactive", L"normal", "Hidden", vx::ImportFailed},
-        {L"case", L"normal", "Shouting", vx::ImportFailed},
-        {L"never", L"normal", "Absent", vx::ImportFailed},
-        {L"exit", L"normal", "Gone", vx::ImportFailed},
-        {L"delay:1000", L"normal", "Late", vx::Success},
+        {L"instant", L"normal", "Plain", vx::ImportStatus::Success},
+        {L"depth:4", L"normal", "Four Deep", vx::ImportStatus::Success},
+        {L"depth:5", L"normal", "Five Deep", vx::ImportStatus::ImportFailed},
+        {L"inactive", L"normal", "Hidden", vx::ImportStatus::ImportFailed},
+        {L"case", L"normal", "Shouting", vx::ImportStatus::ImportFailed},
+        {L"never", L"normal", "Absent", vx::ImportStatus::ImportFailed},
+        {L"exit", L"normal", "Gone", vx::ImportStatus::ImportFailed},
+        {L"delay:1000", L"normal", "Late", vx::ImportStatus::Success},
         // What the library itself may answer.
-        {L"instant", L"garbage", "Garbled", vx::ImportFailed},
-        {L"instant", L"huge", "Buried", vx::Success},
-        {L"instant", L"null-scene", "Silent", vx::ImportFailed},
-        {L"instant", L"null-query", "Closed", vx::ImportFailed},
+        {L"instant", L"garbage", "Garbled", vx::ImportStatus::ImportFailed},
+        {L"instant", L"huge", "Buried", vx::ImportStatus::Success},
+        {L"instant", L"null-scene", "Silent", vx::ImportStatus::ImportFailed},
+        {L"instant", L"null-query", "Closed", vx::ImportStatus::ImportFailed},
         // The last poll begins as the budget runs out; it still has time for its answer.
-        {L"instant", L"null-scene", "Last Chance", vx::Success, L"normal"},
+        {L"instant", L"null-scene", "Last Chance", vx::ImportStatus::Success, L"normal"},
     };
     for (const auto& c : cases) {
         standins.SetRenderer(c.behaviour);
@@ -166,7 +166,7 @@ TEST_F(Polls, AnImportSucceedsOnlyWhenTheRenderersSceneShowsTheModel) {
                 if (time.pauses == 19) standins.SetLiveLink(c.atLastPoll);
             };
         EXPECT_EQ(Import(c.garment, &time), c.status) << c.garment;
-        if (c.status == vx::ImportFailed || c.atLastPoll) {
+        if (c.status == vx::ImportStatus::ImportFailed || c.atLastPoll) {
             EXPECT_EQ(time.pauses, 21) << c.garment << ": the whole budget";
         }
     }
@@ -174,7 +174,7 @@ TEST_F(Polls, AnImportSucceedsOnlyWhenTheRenderersSceneShowsTheModel) {
 
 TEST_F(Polls, OnlyVersionTenInstalledNoPollCanAsk) {
     vxtest::InstallStandInRenderer(dir, {.version = 10});
-    EXPECT_EQ(Import("Dress"), vx::ImportFailed);
+    EXPECT_EQ(Import("Dress"), vx::ImportStatus::ImportFailed);
     EXPECT_EQ(TraceCount(": -import"), 1u) << "version 10 is started";
     EXPECT_EQ(TraceCount("published model \"Dress\""), 1u);
     EXPECT_EQ(TraceCount("live-link"), 0u) << "the query library serves versions 8 and 9 only";
@@ -191,7 +191,7 @@ TEST_F(Polls, ALibraryInTheCurrentFolderOnlyIsNeverLoaded) {
     ::GetCurrentDirectoryW(MAX_PATH, old);
     ASSERT_TRUE(::SetCurrentDirectoryW(planted.c_str()));
 
-    EXPECT_EQ(Import("Dress"), vx::ImportFailed);
+    EXPECT_EQ(Import("Dress"), vx::ImportStatus::ImportFailed);
     ::SetCurrentDirectoryW(old);
 
     EXPECT_EQ(::GetModuleHandleW(L"orvvantrixlive6_64.so"), nullptr);
@@ -205,7 +205,7 @@ TEST_F(Polls, ALibraryInTheCurrentFolderOnlyIsNeverLoaded) {
 
 TEST_F(Polls, ALibraryWithoutItsInitialiseExportIsUnloadedAgainAtEveryCheck) {
     const auto at = vxtest::InstallStandInRenderer(dir, {.library = vxtest::StandInLibrary::NoInit});
-    EXPECT_EQ(Import("Dress"), vx::ImportFailed);
+    EXPECT_EQ(Import("Dress"), vx::ImportStatus::ImportFailed);
     EXPECT_EQ(::GetModuleHandleW(at.library.c_str()), nullptr) << "unloaded again";
 
     const auto log = LogLines(at);
@@ -246,7 +246,7 @@ TEST_F(Polls, AJobWhoseFirstCheckMeetsAThrowingInitialiseStillSeesTheModelArrive
     standins.SetLiveLink(L"throw-init");
     QuickTime time;
     time.atPause = [this] { standins.SetLiveLink(L"normal"); };
-    EXPECT_EQ(Import("Dress", &time), vx::Success);
+    EXPECT_EQ(Import("Dress", &time), vx::ImportStatus::Success);
     EXPECT_LT(time.pauses, 21) << "arrived inside the budget";
     EXPECT_EQ(TraceCount("live-link initialize -> throws"), 1u);
     EXPECT_EQ(TraceCount("live-link initialize -> live object"), 1u);
@@ -365,7 +365,8 @@ TEST_F(Polls, ACallThatDoesNotReturnKeepsNoJobPastItsBudget) {
         if (!c.letGo) break;  // left hanging as the process ends
 
         standins.SetLiveLink(L"normal");
-        EXPECT_EQ(Import("Arrives " + name), vx::Success) << "the call that returned late gave the lock back";
+        EXPECT_EQ(Import("Arrives " + name), vx::ImportStatus::Success)
+            << "the call that returned late gave the lock back";
         const auto after = since();
         EXPECT_NE(position(after, " returns"), after.end()) << ::testing::PrintToString(after);
     }

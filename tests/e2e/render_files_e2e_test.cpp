@@ -30,9 +30,7 @@ TEST_F(RenderFiles, AGarmentStillBeingSentIsNotExportedOverItsFile) {
     // While the first job waits for its model, the same file is not written again.
     for (const char* again : {"Dress", "dress"}) {
         SCOPED_TRACE(again);
-        const int32_t result = Render(again);
-        EXPECT_NE(result, 0);
-        EXPECT_NE(result, 1) << "1 means the user cancelled";
+        EXPECT_EQ(Render(again), 3) << "a running job still owns the file; 1 would mean the user cancelled";
     }
     EXPECT_EQ(host.Calls("BwApiRenderExport3DObject").size(), 1u);
     const std::string stillSending = vx::StillSendingNotice("Dress");

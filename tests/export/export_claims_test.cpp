@@ -16,24 +16,28 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// What a claim came to, in a text to compare: "claimed", or whose job holds the file.
+std::string Outcome(const vx::ExportClaim& claim) { return claim ? "claimed" : "held by " + claim.holder; }
+
 TEST(ExportClaims, OneFileHasOneClaimWhateverItsSpelling) {
-    ASSERT_EQ(vx::ClaimExportFile("C:/Textures/Dress.fbx", "Dress"), std::nullopt);
+    ASSERT_EQ(Outcome(vx::ClaimExportFile("C:/Textures/Dress.fbx", "Dress")), "claimed");
     const char* sameFile[] = {"C:/Textures/Dress.fbx", "c:\\textures\\DRESS.FBX", "C:/Textures/sub/../Dress.fbx",
                               "C:\\Textures\\.\\Dress.fbx", "C:/Textures//Dress.fbx"};
     for (const char* other : sameFile) {
         SCOPED_TRACE(other);
-        EXPECT_EQ(vx::ClaimExportFile(other, "dress"), "Dress") << "refused, naming the job that holds it";
+        EXPECT_EQ(Outcome(vx::ClaimExportFile(other, "dress")), "held by Dress")
+            << "refused, naming the job that holds it";
     }
     for (const char* other : {"C:/Textures/Dress2.fbx", "C:/Other/Dress.fbx", "D:/Textures/Dress.fbx"}) {
         SCOPED_TRACE(other);
-        EXPECT_EQ(vx::ClaimExportFile(other, "x"), std::nullopt);
+        EXPECT_EQ(Outcome(vx::ClaimExportFile(other, "x")), "claimed");
         vx::ReleaseExportFile(other);
     }
     // Only the text the claim was taken with releases it.
     vx::ReleaseExportFile("c:\\textures\\DRESS.FBX");
-    EXPECT_EQ(vx::ClaimExportFile("C:/Textures/Dress.fbx", "Dress"), "Dress");
+    EXPECT_EQ(Outcome(vx::ClaimExportFile("C:/Textures/Dress.fbx", "Dress")), "held by Dress");
     vx::ReleaseExportFile("C:/Textures/Dress.fbx");
-    EXPECT_EQ(vx::ClaimExportFile("C:/Textures/Dress.fbx", "Dress"), std::nullopt);
+    EXPECT_EQ(Outcome(vx::ClaimExportFile("C:/Textures/Dress.fbx", "Dress")), "claimed");
     vx::ReleaseExportFile("C:/Textures/Dress.fbx");
 }
 
@@ -126,18 +130,18 @@ TEST(ExportClaims, OneFolderUnderEveryNameItHas) {
         {"the same name in another folder", Slashed(sibling.wstring()) + "/Dress.fbx", false},
         {"the same name in the folder above", Slashed(dir.Path().wstring()) + "/Dress.fbx", false},
     };
-    ASSERT_EQ(vx::ClaimExportFile(claimed, "Dress"), std::nullopt);
+    ASSERT_EQ(Outcome(vx::ClaimExportFile(claimed, "Dress")), "claimed");
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.what) + ": " + c.file);
         if (c.held) {
-            EXPECT_EQ(vx::ClaimExportFile(c.file, "x"), "Dress");
+            EXPECT_EQ(Outcome(vx::ClaimExportFile(c.file, "x")), "held by Dress");
             if (c.file == claimed) continue;
             // Another spelling's text releases nothing: the job's claim stays.
             vx::ReleaseExportFile(c.file);
-            EXPECT_EQ(vx::ClaimExportFile(claimed, "x"), "Dress");
+            EXPECT_EQ(Outcome(vx::ClaimExportFile(claimed, "x")), "held by Dress");
         } else {
-            EXPECT_EQ(vx::ClaimExportFile(c.file, "x"), std::nullopt);
-            EXPECT_EQ(vx::ClaimExportFile(c.file, "y"), "x") << "claimed once";
+            EXPECT_EQ(Outcome(vx::ClaimExportFile(c.file, "x")), "claimed");
+            EXPECT_EQ(Outcome(vx::ClaimExportFile(c.file, "y")), "held by x") << "claimed once";
             vx::ReleaseExportFile(c.file);
         }
     }
@@ -145,7 +149,7 @@ TEST(ExportClaims, OneFolderUnderEveryNameItHas) {
     vx::ReleaseExportFile(claimed);
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("after the release: ") + c.what);
-        EXPECT_EQ(vx::ClaimExportFile(c.file, "x"), std::nullopt);
+        EXPECT_EQ(Outcome(vx::ClaimExportFile(c.file, "x")), "claimed");
         vx::ReleaseExportFile(c.file);
     }
 }

@@ -16,9 +16,23 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <system_error>
 
+namespace vx {
+
+// What a failed comparison prints.
+void PrintTo(RenderOutcome outcome, std::ostream* os) { *os << RenderResult(outcome).description(); }
+void PrintTo(const RenderResult& result, std::ostream* os) {
+    *os << result.description();
+    if (const auto code = result.exportError()) *os << " (" << *code << ")";
+}
+
+}  // namespace vx
+
 namespace {
+
+using vx::RenderOutcome;
 
 namespace fs = std::filesystem;
 using standin::HostSimulator;
@@ -36,12 +50,12 @@ constexpr const char* k80After = R"("})";
 // host is to call with a worker's failure, which no worker here reports.
 std::string CurrentGarmentName;
 struct ErrorHandler {
-    BwApiCallbackBase callback{&vx::CallbackTable<ErrorHandler, 1>::table};
+    BwApiCallbackBase callback{&vx::CallbackTable<ErrorHandler, vx::kInvokeFailedResult>::table};
     int32_t Invoke(BwApiGarment, int32_t, const char*) { return 1; }
 } TheImportErrorHandler;
 
 // The command as the menu runs it, with the worker's start replaced.
-int32_t RenderWith(vx::WorkerStarter starter) {
+vx::RenderResult RenderWith(vx::WorkerStarter starter) {
     return vx::RunRenderCommand(CurrentGarmentName, standin::kGarment, vx::HostGeneration::V2019_1,
                                 {&TheImportErrorHandler.callback, starter});
 }
@@ -127,7 +141,7 @@ protected:
     }
     void TearDown() override { EXPECT_EQ(host.Violations(), 0); }
 
-    int32_t Run(const std::string& garment, vx::WorkerStarter starter = Handoff::Accept) {
+    vx::RenderResult Run(const std::string& garment, vx::WorkerStarter starter = Handoff::Accept) {
         host.SetGarmentName(garment);
         return RenderWith(starter);
     }
@@ -256,7 +270,7 @@ TEST_F(RenderCommand, EachModuleSendsTheRequestOfItsOwnGeneration) {
 
 TEST_F(RenderCommand, ExistingFolderExportsWithoutAQuestionAndHandsOver) {
     StoreFolder(Folder());
-    ASSERT_EQ(Run("Dress.summer"), 0);
+    ASSERT_EQ(Run("Dress.summer"), RenderOutcome::HandedOver);
 
     const std::string file = FileIn(Folder(), "Dress.summer");
     EXPECT_EQ(Notices(), std::vector<std::string>{});
@@ -273,7 +287,7 @@ TEST_F(RenderCommand, MissingStoredFolderAsksAndCancelEndsTheCommand) {
     const std::string missing = Folder() + "\\gone";
     StoreFolder(missing);
     host.QueueMessageBoxAnswer(2);
-    EXPECT_EQ(Run("Coat"), 1);
+    EXPECT_EQ(Run("Coat"), RenderOutcome::NotExported);
 
     const std::string question = "The path " + missing + " is invalid so the path " +
                                  DefaultFolderEnvironment::defaultFolder + " will be used instead";
@@ -286,7 +300,7 @@ TEST_F(RenderCommand, MissingStoredFolderAsksAndCancelEndsTheCommand) {
 TEST_F(RenderCommand, AnyOtherAnswerExportsIntoTheDefaultFolder) {
     StoreFolder(Folder() + "\\gone");
     host.QueueMessageBoxAnswer(1);
-    ASSERT_EQ(Run("Coat"), 0);
+    ASSERT_EQ(Run("Coat"), RenderOutcome::HandedOver);
     const std::string file = FileIn(DefaultFolderEnvironment::defaultFolder, "Coat");
     EXPECT_EQ(Requests(), std::vector<std::string>{vx::BuildExportRequest(vx::HostGeneration::V2019_1, file, "false")});
     EXPECT_EQ(Handoff::filePath, file);
@@ -314,7 +328,7 @@ TEST_F(RenderCommand, ARelativeStoredFolderIsAskedAboutAsAMissingOne) {
         Handoff::calls = 0;
         StoreFolder(stored);
         host.SetGarmentName("Coat");
-        EXPECT_EQ(RenderWith(Handoff::Accept), 0);
+        EXPECT_EQ(RenderWith(Handoff::Accept), RenderOutcome::HandedOver);
         const std::string question = std::string("The path ") + stored + " is invalid so the path " +
                                      DefaultFolderEnvironment::defaultFolder + " will be used instead";
         EXPECT_EQ(Notices(), std::vector<std::string>{question + "|1"});
@@ -327,16 +341,14 @@ TEST_F(RenderCommand, ARelativeStoredFolderIsAskedAboutAsAMissingOne) {
 
 TEST_F(RenderCommand, AGarmentStillBeingSentIsNotExportedAgain) {
     StoreFolder(Folder());
-    ASSERT_EQ(Run("Dress", Handoff::KeepRunning), 0);
+    ASSERT_EQ(Run("Dress", Handoff::KeepRunning), RenderOutcome::HandedOver);
     const std::string file = Handoff::filePath;
     // The same file in any spelling Windows gives it: the letter case of the garment too.
     for (const char* again : {"Dress", "dress", "DRESS"}) {
         SCOPED_TRACE(again);
         host.Reset();
         host.SetGarmentName(again);
-        const int32_t result = RenderWith(Handoff::Accept);
-        EXPECT_NE(result, 0);
-        EXPECT_NE(result, 1) << "1 means the user cancelled";
+        EXPECT_EQ(RenderWith(Handoff::Accept), RenderOutcome::StillSending);
         EXPECT_TRUE(host.Calls("BwApiRenderExport3DObject").empty());
         EXPECT_EQ(Notices(),
                   std::vector<std::string>{
@@ -351,14 +363,14 @@ TEST_F(RenderCommand, AGarmentStillBeingSentIsNotExportedAgain) {
         ASSERT_NE(std::wstring(shortName), folder_->Wide()) << "this volume keeps no short names";
         StoreFolder(vx::WideToUtf8(shortName));
         host.Reset();
-        EXPECT_NE(Run("Dress"), 0);
+        EXPECT_EQ(Run("Dress"), RenderOutcome::StillSending);
         EXPECT_TRUE(host.Calls("BwApiRenderExport3DObject").empty());
         StoreFolder(Folder());
     }
     EXPECT_EQ(Handoff::calls, 1);
-    EXPECT_EQ(Run("Coat"), 0) << "another garment's file is free";
+    EXPECT_EQ(Run("Coat"), RenderOutcome::HandedOver) << "another garment's file is free";
     vx::ReleaseExportFile(file);  // the job ends
-    EXPECT_EQ(Run("Dress"), 0);
+    EXPECT_EQ(Run("Dress"), RenderOutcome::HandedOver);
     EXPECT_EQ(Handoff::calls, 3);
 }
 
@@ -381,9 +393,9 @@ TEST_F(RenderCommand, EveryEndWithoutAWorkerFreesTheFile) {
         host.Reset();
         host.SetExportResult(c.exportResult);
         host.SetGarmentName("Dress");
-        EXPECT_NE(RenderWith(c.starter), 0);
+        EXPECT_FALSE(RenderWith(c.starter));
         host.SetExportResult(0);
-        EXPECT_EQ(RenderWith(Handoff::Accept), 0);
+        EXPECT_TRUE(RenderWith(Handoff::Accept));
     }
 }
 
@@ -408,7 +420,7 @@ TEST_F(RenderCommand, HostExportErrorsAreShownInWordsAndReturned) {
         host.Reset();
         host.SetExportResult(c.code);
         host.SetGarmentName("Dress");
-        EXPECT_EQ(RenderWith(Handoff::Accept), c.code);
+        EXPECT_EQ(RenderWith(Handoff::Accept), vx::RenderResult::ExportError(c.code));
         EXPECT_EQ(Notices(), std::vector<std::string>{std::string("Export failed with error: ") + c.text + "|0"});
         EXPECT_TRUE(host.Calls("BwApiUpdateSessionFunctionSet_v2").empty());
     }
@@ -447,7 +459,7 @@ TEST_F(RenderCommand, TheFileAlwaysLiesDirectlyInTheChosenFolder) {
         SCOPED_TRACE(c.garment);
         EXPECT_EQ(vx::CleanFileName(c.garment), c.fileName);
         Handoff::calls = 0;
-        EXPECT_EQ(Run(c.garment), 0);
+        EXPECT_EQ(Run(c.garment), RenderOutcome::HandedOver);
         EXPECT_EQ(Handoff::calls, 1);
         if (Handoff::calls != 1) continue;  // nothing was handed over to look at
         EXPECT_EQ(Handoff::modelName, c.fileName);
@@ -463,9 +475,7 @@ TEST_F(RenderCommand, AWorkerThatCannotStartLeavesNoFileAndTellsTheUser) {
         SCOPED_TRACE(starter == Handoff::Refuse ? "the worker could not start" : "starting the worker threw");
         host.Reset();
         host.SetGarmentName("Dress");
-        const int32_t result = RenderWith(starter);
-        EXPECT_NE(result, 0);
-        EXPECT_NE(result, 1) << "1 means the user cancelled";
+        EXPECT_EQ(RenderWith(starter), RenderOutcome::WorkerNotStarted);
         const auto notices = host.Calls("BwApiWndMessageBox");
         EXPECT_EQ(notices.size(), 1u);
         if (!notices.empty()) {

@@ -70,20 +70,21 @@ protected:
     }
     // Whether a render could claim the file now; leaves it unclaimed.
     static bool FileIsFree(const std::string& file) {
-        if (vx::ClaimExportFile(file, "probe")) return false;
+        if (!vx::ClaimExportFile(file, "probe")) return false;
         vx::ReleaseExportFile(file);
         return true;
     }
 };
 
 TEST_F(ImportJob, FailureTextsNameTheStatus) {
-    const std::pair<int32_t, const char*> cases[] = {
-        {vx::InstallationNotFound, "VANTRIX INSTALLATION NOT FOUND"},
-        {vx::CreateProcessFailed, "CREATE VANTRIX PROCESS FAILED"},
-        {vx::ImportFailed, "VANTRIX IMPORT FAILED"},
-        {0, "UNKNOWN"},
-        {7, "UNKNOWN"},
-        {-1, "UNKNOWN"},
+    using vx::ImportStatus;
+    const std::pair<ImportStatus, const char*> cases[] = {
+        {ImportStatus::InstallationNotFound, "VANTRIX INSTALLATION NOT FOUND"},
+        {ImportStatus::CreateProcessFailed, "CREATE VANTRIX PROCESS FAILED"},
+        {ImportStatus::ImportFailed, "VANTRIX IMPORT FAILED"},
+        {ImportStatus::Success, "UNKNOWN"},
+        {static_cast<ImportStatus>(7), "UNKNOWN"},
+        {static_cast<ImportStatus>(-1), "UNKNOWN"},
     };
     for (const auto& [status, text] : cases)
         EXPECT_EQ(vx::FailureText({"m", "f", status}), std::string("Import failed with error: ") + text);
@@ -93,13 +94,13 @@ TEST_F(ImportJob, FailuresBeforeTheFirstPollSpendNoBudget) {
     struct Case {
         const char* what;
         int version;  // of the installation; 0: none
-        int32_t status;
+        vx::ImportStatus status;
     };
-    for (const Case c : {Case{"no installation", 0, vx::InstallationNotFound},
-                         Case{"an executable that cannot start", 9, vx::CreateProcessFailed},
+    for (const Case c : {Case{"no installation", 0, vx::ImportStatus::InstallationNotFound},
+                         Case{"an executable that cannot start", 9, vx::ImportStatus::CreateProcessFailed},
                          // Version 20 is the newest whose executable is started.
-                         Case{"version 20 cannot start", 20, vx::CreateProcessFailed},
-                         Case{"version 21 is not looked for", 21, vx::InstallationNotFound}}) {
+                         Case{"version 20 cannot start", 20, vx::ImportStatus::CreateProcessFailed},
+                         Case{"version 21 is not looked for", 21, vx::ImportStatus::InstallationNotFound}}) {
         vxtest::RegistryScope clean;
         if (c.version) InstallUnstartableRenderer(c.version);
         FakeTime time;
@@ -128,7 +129,7 @@ TEST_F(ImportJob, CommandLinesUpToTheSystemsLimitArePassedWhole) {
         // Letters outside ASCII count as the UTF-16 units they take.
         const std::string path = "C:/" + vx::WideToUtf8(std::wstring(c.lineUnits - fixed - 7, L'\u4E00')) + ".fbx";
         EXPECT_EQ(fixed + vx::Utf8ToWide(path).size(), c.lineUnits);
-        const std::optional<uint32_t> pid = vx::LaunchRenderer({"m", path, 0}, exe);
+        const std::optional<uint32_t> pid = vx::LaunchRenderer({"m", path}, exe);
         EXPECT_EQ(pid.has_value(), c.started);
         if (!pid) continue;
         const std::string started = "renderer " + std::to_string(*pid) + " started: -import \"" + path + "\"";
@@ -154,7 +155,7 @@ TEST_F(ImportJob, TheBudgetIsTwentyWholeSecondsOfPolls) {
         time.pollCostMs = c.pollCostMs;
         vx::ImportJob job{"Dress", "C:\\nowhere\\Dress.fbx"};
         vx::WaitForImport(job, time.Clock());
-        EXPECT_EQ(job.status, vx::ImportFailed) << c.pollCostMs;
+        EXPECT_EQ(job.status, vx::ImportStatus::ImportFailed) << c.pollCostMs;
         EXPECT_EQ(time.pauses, c.polls) << "poll cost " << c.pollCostMs;
     }
 }
@@ -234,7 +235,7 @@ TEST_F(ImportJob, EveryWayOutRemovesTheFileFreesItAndReports) {
         host.Reset();
         const std::string file = vx::PathToUtf8(dir.Path()) + "/Dress.fbx";
         vxtest::WriteFile(vx::Utf8Path(file), "Kaydara FBX Binary  ");
-        EXPECT_EQ(vx::ClaimExportFile(file, "Dress"), std::nullopt);
+        EXPECT_TRUE(vx::ClaimExportFile(file, "Dress"));
         EXPECT_FALSE(FileIsFree(file));
 
         BrokenTime time = c.time;

@@ -11,24 +11,24 @@
 
 namespace {
 
-using vx::RenderOutcome;
+using vx::JobOutcome;
 
 TEST(RecentRenders, KeepsTheLastFiveNewestFirst) {
     vx::RecentRenders renders;
     std::vector<uint64_t> ids;
     for (int i = 1; i <= 7; ++i) ids.push_back(renders.Begin("job " + std::to_string(i), "t", i * 1000));
-    renders.End(ids[0], RenderOutcome::Arrived, 1, "");  // gone already: nothing changes
-    renders.End(ids[6], RenderOutcome::Failed, 21, "VANTRIX IMPORT FAILED");
-    renders.End(ids[3], RenderOutcome::Arrived, 2, "");
+    renders.End(ids[0], JobOutcome::Arrived, 1, "");  // gone already: nothing changes
+    renders.End(ids[6], JobOutcome::Failed, 21, "VANTRIX IMPORT FAILED");
+    renders.End(ids[3], JobOutcome::Arrived, 2, "");
     const std::vector<vx::RenderRecord> kept = renders.Newest();
     ASSERT_EQ(kept.size(), 5u);
     for (size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(kept[i].garment, "job " + std::to_string(7 - i));
-    EXPECT_EQ(kept[0].outcome, RenderOutcome::Failed);
+    EXPECT_EQ(kept[0].outcome, JobOutcome::Failed);
     EXPECT_EQ(kept[0].seconds, 21);
     EXPECT_EQ(kept[0].reason, "VANTRIX IMPORT FAILED");
-    EXPECT_EQ(kept[3].outcome, RenderOutcome::Arrived);
+    EXPECT_EQ(kept[3].outcome, JobOutcome::Arrived);
     EXPECT_EQ(kept[3].seconds, 2);
-    for (size_t i : {1u, 2u, 4u}) EXPECT_EQ(kept[i].outcome, RenderOutcome::Waiting) << i;
+    for (size_t i : {1u, 2u, 4u}) EXPECT_EQ(kept[i].outcome, JobOutcome::Waiting) << i;
     EXPECT_EQ(kept[4].startedMs, 3000);
 }
 
@@ -44,7 +44,7 @@ TEST(RecentRenders, WorkersWriteWhileTheHostReads) {
             for (int i = 0; i < 3000; ++i) {
                 const std::string name = "worker " + std::to_string(t) + " job " + std::to_string(i);
                 const uint64_t id = renders.Begin(name, "2025-01-01 00:00:00", i);
-                renders.End(id, RenderOutcome::Failed, i, name);
+                renders.End(id, JobOutcome::Failed, i, name);
             }
         });
     go = true;
@@ -53,7 +53,7 @@ TEST(RecentRenders, WorkersWriteWhileTheHostReads) {
         while (!done) {
             for (const vx::RenderRecord& r : renders.Newest()) {
                 broken += r.garment.rfind("worker ", 0) != 0;
-                broken += r.outcome == RenderOutcome::Failed && r.reason != r.garment;
+                broken += r.outcome == JobOutcome::Failed && r.reason != r.garment;
             }
             broken += renders.Newest().size() > vx::RecentRenders::kKept;
             ++reads;
@@ -65,7 +65,7 @@ TEST(RecentRenders, WorkersWriteWhileTheHostReads) {
     EXPECT_EQ(broken, 0u) << "after " << reads << " reads";
     const auto last = renders.Newest();
     ASSERT_EQ(last.size(), 5u);
-    for (const auto& r : last) EXPECT_EQ(r.outcome, RenderOutcome::Failed);
+    for (const auto& r : last) EXPECT_EQ(r.outcome, JobOutcome::Failed);
 }
 
 }  // namespace

@@ -324,20 +324,20 @@ TEST_F(InstallationLookup, ChoosesTheBestValidInstallation) {
         for (const auto& in : c.installs) registered[{in.hive, in.version}] = {Add(in), in.flaw};
         for (const auto& m : c.maker) vxtest::SetMakerValue(m.hive, m.name, m.value);
 
-        const auto found = info.GetBinFolder(c.minVersion, c.maxVersion);
+        const auto found = info.GetBinFolder({c.minVersion, c.maxVersion});
         const int version = found ? found->version : -77;
         const std::wstring binFolder = found ? found->folder.value_or(L"") : L"";
-        const std::wstring binName = info.GetBinName(c.minVersion, c.maxVersion).value_or(L"");
-        const std::wstring resourceFolder = info.GetResourceFolder(c.minVersion, c.maxVersion).value_or(L"");
+        const std::wstring binName = info.GetBinName({c.minVersion, c.maxVersion}).value_or(L"");
+        const std::wstring resourceFolder = info.GetResourceFolder({c.minVersion, c.maxVersion}).value_or(L"");
         // One survey asks all three, in another order, and names the hive as well;
         // the same again with both hives searched ahead, side by side.
         for (const bool ahead : {false, true}) {
             SCOPED_TRACE(ahead ? "searched ahead" : "asked one by one");
             vx::InstallationSurvey survey;
             if (ahead) survey.SearchAhead({{c.minVersion, c.maxVersion}, {5, 20}});
-            const auto folderChosen = survey.BinFolder(c.minVersion, c.maxVersion);
-            const auto resourceChosen = survey.ResourceFolder(c.minVersion, c.maxVersion);
-            const auto nameChosen = survey.BinName(c.minVersion, c.maxVersion);
+            const auto folderChosen = survey.BinFolder({c.minVersion, c.maxVersion});
+            const auto resourceChosen = survey.ResourceFolder({c.minVersion, c.maxVersion});
+            const auto nameChosen = survey.BinName({c.minVersion, c.maxVersion});
             for (const auto* chosen : {&nameChosen, &folderChosen, &resourceChosen}) {
                 EXPECT_EQ(chosen->has_value(), c.expectedHive != nullptr);
                 if (!chosen->has_value() || !c.expectedHive) continue;
@@ -385,14 +385,14 @@ TEST_F(InstallationLookup, LeavesNoKeyOpen) {
     for (int i = 0; i < 20; ++i) {
         {
             vx::InstallationSurvey survey;
-            survey.BinName(5, 20);
-            survey.BinFolder(8, 9);
-            survey.ResourceFolder(11, 20);
+            survey.BinName({5, 20});
+            survey.BinFolder({8, 9});
+            survey.ResourceFolder({11, 20});
         }
-        info.GetBinName(5, 20);
-        if (const auto found = info.GetBinFolder(5, 20)) version = found->version;
-        info.GetResourceFolder(8, 9);
-        info.GetResourceFolder(11, 20);
+        info.GetBinName({5, 20});
+        if (const auto found = info.GetBinFolder({5, 20})) version = found->version;
+        info.GetResourceFolder({8, 9});
+        info.GetResourceFolder({11, 20});
         const auto after = vxtest::NextHandleValues();
         EXPECT_EQ(after, before) << "after call round " << i;
         if (after != before) break;  // a key left open shows in every later round too

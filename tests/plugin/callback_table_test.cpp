@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <stdexcept>
 
 namespace {
@@ -55,6 +56,25 @@ TEST(CallbackTable, TheTableReachesTheOwnerAndNoExceptionReachesTheHost) {
     EXPECT_EQ(CallSlot1(&recording.callback, 5, "page text"), 42);
     EXPECT_EQ(recording.seenId, 5);
     EXPECT_EQ(recording.seenData, "page text");
+}
+
+// The one place a render's result becomes the host's integer: each of ours as
+// the host has always had it, and the host's own export error as it came.
+TEST(CallbackTable, EachRenderResultReachesTheHostAsTheIntegerItAlwaysHad) {
+    struct Case {
+        vx::RenderResult result;
+        int32_t host;
+    };
+    const Case cases[] = {
+        {vx::RenderOutcome::HandedOver, 0},       {vx::RenderOutcome::NotExported, 1},
+        {vx::RenderOutcome::WorkerNotStarted, 2}, {vx::RenderOutcome::StillSending, 3},
+        {vx::RenderResult::ExportError(-4), -4},  {vx::RenderResult::ExportError(-27), -27},
+        {vx::RenderResult::ExportError(1), 1},    {vx::RenderResult::ExportError(INT32_MIN), INT32_MIN},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.result.description());
+        EXPECT_EQ(vx::HostResult(c.result), c.host);
+    }
 }
 
 }  // namespace
