@@ -6,7 +6,6 @@
 
 #include <windows.h>
 
-#include <cstring>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -14,23 +13,10 @@
 namespace vx {
 namespace {
 
-// The folder as the file system knows it, whatever it was called: its volume
-// and its id there. Short names, the long-path prefix and substituted or mapped
-// drives all come to the same.
-struct FolderIdentity {
-    bool extended = false;  // the 128-bit id; else the older 64-bit index
-    ULONGLONG volume = 0;
-    BYTE id[16] = {};
-
-    bool operator==(const FolderIdentity& o) const {
-        return extended == o.extended && volume == o.volume && std::memcmp(id, o.id, sizeof id) == 0;
-    }
-};
-
 struct Claim {
     std::string filePath;  // as the job was given it
     std::wstring fullPath;
-    std::optional<FolderIdentity> folder;
+    std::optional<std::wstring> folder;  // its final path, when the folder could be asked
     std::wstring fileName;
     std::string garment;
 };
@@ -59,17 +45,14 @@ std::pair<std::wstring, size_t> FullPath(const std::string& filePath) {
     return {full, nameAt};
 }
 
-// The 128-bit id query of Windows 8 and later, declared here since the build
-// targets Windows 7, where the query fails and the 64-bit index serves.
-constexpr auto kFileIdInfo = static_cast<FILE_INFO_BY_HANDLE_CLASS>(18);
-struct FileIdInformation {
-    ULONGLONG volumeSerialNumber;
-    BYTE fileId[16];
-};
-
-// Opened only to be asked who it is: the right to read its attributes and no
-// other, nothing denied to others. Nothing when it cannot be opened or told apart.
-std::optional<FolderIdentity> IdentityOf(std::wstring folder) {
+// The folder as the file system knows it, whatever it was called: the path
+// it finally resolves to. Short names, the long-path prefix, links and
+// substituted or mapped drives all come to the same. Opened only to be asked:
+// the right to read its attributes and no other, nothing denied to others.
+// (Its volume serial and id would serve as well, but asking a volume for its
+// serial costs a millisecond under Wine, every render.) Nothing when it cannot
+// be opened or answers nothing.
+std::optional<std::wstring> FinalFolderPath(std::wstring folder) {
     // "C:\" keeps its separator; "C:\Textures\" opens as "C:\Textures".
     if (folder.size() > 1 && (folder.back() == L'\\' || folder.back() == L'/') && folder[folder.size() - 2] != L':')
         folder.pop_back();
@@ -77,33 +60,25 @@ std::optional<FolderIdentity> IdentityOf(std::wstring folder) {
                                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!handle) return std::nullopt;
-    FolderIdentity identity;
-    FileIdInformation info{};
-    BY_HANDLE_FILE_INFORMATION older{};
-    if (::GetFileInformationByHandleEx(handle.get(), kFileIdInfo, &info, sizeof info)) {
-        identity.extended = true;
-        identity.volume = info.volumeSerialNumber;
-        static_assert(sizeof info.fileId == sizeof identity.id);
-        std::memcpy(identity.id, info.fileId, sizeof identity.id);
-    } else if (::GetFileInformationByHandle(handle.get(), &older)) {
-        identity.volume = older.dwVolumeSerialNumber;
-        const ULONGLONG index = (static_cast<ULONGLONG>(older.nFileIndexHigh) << 32) | older.nFileIndexLow;
-        std::memcpy(identity.id, &index, sizeof index);
-    } else {
-        return std::nullopt;
+    std::wstring path(MAX_PATH, L'\0');
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const DWORD units = ::GetFinalPathNameByHandleW(handle.get(), path.data(), static_cast<DWORD>(path.size()),
+                                                        FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (units == 0) return std::nullopt;
+        if (units < path.size()) {
+            path.resize(units);
+            return path;
+        }
+        path.resize(units);  // too small: `units` is the size it needs, terminator included
     }
-    // Some network file systems give every entry id 0: that would make all
-    // their folders one, so their folders are told apart by their texts alone.
-    static constexpr BYTE kNoId[sizeof identity.id] = {};
-    if (std::memcmp(identity.id, kNoId, sizeof kNoId) == 0) return std::nullopt;
-    return identity;
+    return std::nullopt;
 }
 
 Claim ClaimFor(const std::string& filePath, const std::string& garment) {
     auto [full, nameAt] = FullPath(filePath);
     Claim claim{filePath, full, std::nullopt, {}, garment};
     if (nameAt != std::wstring::npos && nameAt < full.size()) {
-        claim.folder = IdentityOf(full.substr(0, nameAt));
+        claim.folder = FinalFolderPath(full.substr(0, nameAt));
         claim.fileName = full.substr(nameAt);
     }
     return claim;
@@ -120,7 +95,7 @@ bool SameName(const std::wstring& a, const std::wstring& b) {
 // no two claims ever hold one path text.
 bool SameFile(const Claim& a, const Claim& b) {
     if (a.filePath == b.filePath || SameName(a.fullPath, b.fullPath)) return true;
-    return a.folder && b.folder && *a.folder == *b.folder && SameName(a.fileName, b.fileName);
+    return a.folder && b.folder && SameName(*a.folder, *b.folder) && SameName(a.fileName, b.fileName);
 }
 
 }  // namespace

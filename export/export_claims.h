@@ -16,9 +16,9 @@ struct ExportClaim {
 };
 
 // Claims the file for `garment`, unless a job holds it already.
-// Held means under this spelling or another: the folder is compared by its
-// identity on its volume (so a short name, the "\\?\" prefix or another drive
-// letter for it is the same folder), the file name without regard to case.
+// Held means under this spelling or another: the folder is compared by the
+// path it finally resolves to (so a short name, the "\\?\" prefix or another
+// drive letter for it is the same folder), the file name without regard to case.
 // A folder that cannot be opened is compared by its full path text alone
 // (letter case, "/" or "\", ".." parts aside).
 ExportClaim ClaimExportFile(const std::string& filePath, const std::string& garment);
