@@ -20,4 +20,18 @@ Fn GetProc(HMODULE module, const char* name) noexcept {
     return reinterpret_cast<Fn>(reinterpret_cast<void*>(::GetProcAddress(module, name)));
 }
 
+// Sets `fn` to the export, or to null; whether there is one. For binding a
+// table of functions at once.
+template <typename Fn>
+bool BindProc(HMODULE module, const char* name, Fn& fn) noexcept {
+    fn = GetProc<Fn>(module, name);
+    return fn != nullptr;
+}
+
+// A Windows library loaded from the system folder only, never a same-named
+// file beside the host; null when it does not load.
+inline HMODULE LoadSystemLibrary(const wchar_t* name) noexcept {
+    return ::LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+}
+
 }  // namespace vx

@@ -1,5 +1,7 @@
 #include "settings/folder_opener.h"
 
+#include "base/file_system.h"
+#include "base/get_proc.h"
 #include "base/guard.h"
 #include "base/notices.h"
 #include "base/path_append.h"
@@ -28,21 +30,11 @@ struct ShellFunctions {
     bool bound = false;
 };
 
-template <typename Fn>
-bool Bind(HMODULE module, const char* name, Fn& fn) {
-    fn = module ? reinterpret_cast<Fn>(reinterpret_cast<void*>(::GetProcAddress(module, name))) : nullptr;
-    return fn != nullptr;
-}
-
 ShellFunctions BindShellFunctions() {
-    // Only from the system folder: never a same-named file beside the host.
-    const auto system = [](const wchar_t* name) {
-        return ::LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-    };
-    const HMODULE shell32 = system(L"shell32.dll"), ole32 = system(L"ole32.dll");
+    const HMODULE shell32 = LoadSystemLibrary(L"shell32.dll"), ole32 = LoadSystemLibrary(L"ole32.dll");
     ShellFunctions f;
-    f.bound = Bind(shell32, "ShellExecuteExW", f.shellExecuteEx) & Bind(ole32, "CoInitializeEx", f.coInitializeEx) &
-              Bind(ole32, "CoUninitialize", f.coUninitialize);
+    f.bound = BindProc(shell32, "ShellExecuteExW", f.shellExecuteEx) &
+              BindProc(ole32, "CoInitializeEx", f.coInitializeEx) & BindProc(ole32, "CoUninitialize", f.coUninitialize);
     return f;
 }
 
@@ -83,9 +75,8 @@ std::optional<std::string> ShowFolderInExplorer(const std::wstring& folder) {
     std::replace(path.begin(), path.end(), L'/', L'\\');
     // Named in full, or it would be looked for from the host's current folder.
     if (!IsAbsoluteFolder(WideToUtf8(path))) return std::string(kLogFolderMissingReason);
-    const DWORD attributes = ::GetFileAttributesW(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) return std::string(kLogFolderMissingReason);
-    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return std::string(kLogFolderNotAFolderReason);
+    if (!Exists(path)) return std::string(kLogFolderMissingReason);
+    if (!IsDirectory(path)) return std::string(kLogFolderNotAFolderReason);
     if (Guarded(false, [&] { return TheOpener.load()(path); })) return std::nullopt;
     return std::string(kLogFolderNotOpenedReason);
 }

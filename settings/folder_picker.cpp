@@ -37,26 +37,18 @@ struct ShellFunctions {
     bool bound = false;
 };
 
-template <typename Fn>
-bool Bind(HMODULE module, const char* name, Fn& fn) {
-    fn = GetProc<Fn>(module, name);
-    return fn != nullptr;
-}
-
 ShellFunctions BindShellFunctions() {
-    // Only from the system folder: never a same-named file beside the host.
-    const auto system = [](const wchar_t* name) {
-        return ::LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-    };
-    const HMODULE ole32 = system(L"ole32.dll"), shell32 = system(L"shell32.dll"), user32 = system(L"user32.dll");
+    const HMODULE ole32 = LoadSystemLibrary(L"ole32.dll"), shell32 = LoadSystemLibrary(L"shell32.dll"),
+                  user32 = LoadSystemLibrary(L"user32.dll");
     ShellFunctions f;
-    f.bound = Bind(ole32, "CoInitializeEx", f.coInitializeEx) & Bind(ole32, "CoUninitialize", f.coUninitialize) &
-              Bind(ole32, "CoCreateInstance", f.coCreateInstance) & Bind(ole32, "CoTaskMemFree", f.coTaskMemFree) &
-              Bind(shell32, "SHCreateItemFromParsingName", f.shCreateItemFromParsingName) &
-              Bind(user32, "MsgWaitForMultipleObjectsEx", f.msgWaitForMultipleObjectsEx) &
-              Bind(user32, "PeekMessageW", f.peekMessage) & Bind(user32, "TranslateMessage", f.translateMessage) &
-              Bind(user32, "DispatchMessageW", f.dispatchMessage) & Bind(user32, "PostQuitMessage", f.postQuitMessage) &
-              Bind(user32, "GetActiveWindow", f.getActiveWindow);
+    f.bound =
+        BindProc(ole32, "CoInitializeEx", f.coInitializeEx) & BindProc(ole32, "CoUninitialize", f.coUninitialize) &
+        BindProc(ole32, "CoCreateInstance", f.coCreateInstance) & BindProc(ole32, "CoTaskMemFree", f.coTaskMemFree) &
+        BindProc(shell32, "SHCreateItemFromParsingName", f.shCreateItemFromParsingName) &
+        BindProc(user32, "MsgWaitForMultipleObjectsEx", f.msgWaitForMultipleObjectsEx) &
+        BindProc(user32, "PeekMessageW", f.peekMessage) & BindProc(user32, "TranslateMessage", f.translateMessage) &
+        BindProc(user32, "DispatchMessageW", f.dispatchMessage) &
+        BindProc(user32, "PostQuitMessage", f.postQuitMessage) & BindProc(user32, "GetActiveWindow", f.getActiveWindow);
     return f;
 }
 
