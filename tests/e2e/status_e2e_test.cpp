@@ -3,14 +3,60 @@
 // renderer's installer would, and after real renders.
 #include "base/utf8_scan.h"
 #include "tests/e2e/e2e_support.h"
-#include "tests/support/json_value.h"
 
+#include <nlohmann/json.hpp>
+
+#include <memory>
 #include <optional>
 
 namespace {
 
 using namespace e2e;
-using vxtest::JsonValue;
+
+// A parsed answer, read the way the page reads it: a member or element that
+// is missing reads as null rather than failing the test on the spot.
+class JsonValue {
+public:
+    JsonValue() = default;
+    explicit JsonValue(nlohmann::json document)
+        : root_(std::make_shared<const nlohmann::json>(std::move(document))), node_(root_.get()) {}
+
+    JsonValue operator[](const char* key) const {
+        if (!node_ || !node_->is_object()) return {};
+        const auto at = node_->find(key);
+        return at == node_->end() ? JsonValue{} : JsonValue(root_, &*at);
+    }
+    // An int, so that a literal 0 is an index and not a key.
+    JsonValue operator[](int index) const {
+        const auto i = static_cast<size_t>(index);
+        return node_ && node_->is_array() && index >= 0 && i < node_->size() ? JsonValue(root_, &(*node_)[i])
+                                                                             : JsonValue{};
+    }
+    bool IsNull() const { return !node_ || node_->is_null(); }
+    size_t Size() const { return node_ && (node_->is_array() || node_->is_object()) ? node_->size() : 0; }
+    std::optional<std::string> Text() const {
+        return node_ && node_->is_string() ? std::optional(node_->get<std::string>()) : std::nullopt;
+    }
+    std::optional<double> Number() const {
+        return node_ && node_->is_number() ? std::optional(node_->get<double>()) : std::nullopt;
+    }
+    std::optional<bool> Bool() const {
+        return node_ && node_->is_boolean() ? std::optional(node_->get<bool>()) : std::nullopt;
+    }
+    std::vector<std::string> Keys() const {  // of an object, sorted
+        std::vector<std::string> keys;
+        if (node_ && node_->is_object())
+            for (const auto& [key, value] : node_->items()) keys.push_back(key);
+        return keys;
+    }
+
+private:
+    JsonValue(std::shared_ptr<const nlohmann::json> root, const nlohmann::json* node)
+        : root_(std::move(root)), node_(node) {}
+
+    std::shared_ptr<const nlohmann::json> root_;
+    const nlohmann::json* node_ = nullptr;
+};
 
 constexpr BwApiWindow kWindow = 7;  // the stand-in host's window id
 
@@ -43,11 +89,13 @@ protected:
         EXPECT_EQ(text.rfind("status:|", 0), 0u) << text;
         const std::string json = text.substr(std::min<size_t>(text.size(), 8));
         EXPECT_EQ(vx::ValidUtf8(json, '?'), json) << "not UTF-8";
-        std::string error;
-        const std::optional<JsonValue> parsed = vxtest::ParseJson(json, &error);
-        EXPECT_TRUE(parsed) << error << " in " << json;
         last = json;
-        return parsed.value_or(JsonValue{});
+        try {
+            return JsonValue(nlohmann::json::parse(json));
+        } catch (const nlohmann::json::exception& e) {
+            ADD_FAILURE() << e.what() << " in " << json;
+            return {};
+        }
     }
     std::string last;  // the last answer's JSON, for messages
 };
