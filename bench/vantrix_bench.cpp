@@ -408,6 +408,21 @@ std::vector<Row> BenchRender(const fs::path& bin) {
 
 // ---- 3: finding the installation ----
 
+// The dense broken layout of 3a and 3b: in both hives the active path, the
+// version value and every version key from 5 to 20 name an installation whose
+// program is gone.
+void RegisterDenseBroken(const vxtest::TempDir& dir) {
+    const fs::path resources = dir.Path() / L"resources";
+    std::error_code ec;
+    fs::create_directories(resources, ec);
+    const std::wstring missing = (dir.Path() / L"bin" / L"Vantrix.exe").wstring();
+    for (HKEY hive : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+        for (int v = 5; v <= 20; ++v) vxtest::Register({hive, v, missing, L"", resources.wstring()});
+        vxtest::SetMakerValue(hive, L"VantrixActivePath", L"C:\\Program Files\\Orvane\\Vantrix 12\\");
+        vxtest::SetMakerValue(hive, L"VantrixVersion", L"Vantrix 15");
+    }
+}
+
 std::vector<Row> BenchLookup() {
     Progress("3: installation lookup");
     std::vector<Row> rows;
@@ -427,15 +442,7 @@ std::vector<Row> BenchLookup() {
         // Each key present in the range has to be opened and read once.
         ClearRegistry();
         const vxtest::TempDir dir(L"vxbench-lookup");
-        const fs::path resources = dir.Path() / L"resources";
-        std::error_code ec;
-        fs::create_directories(resources, ec);
-        const std::wstring missing = (dir.Path() / L"bin" / L"Vantrix.exe").wstring();
-        for (HKEY hive : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
-            for (int v = 5; v <= 20; ++v) vxtest::Register({hive, v, missing, L"", resources.wstring()});
-            vxtest::SetMakerValue(hive, L"VantrixActivePath", L"C:\\Program Files\\Orvane\\Vantrix 12\\");
-            vxtest::SetMakerValue(hive, L"VantrixVersion", L"Vantrix 15");
-        }
+        RegisterDenseBroken(dir);
         const Task baseline = RegistryReadBaseline(L"SOFTWARE\\Orvane\\Vantrix 20", L"BinName", status);
         struct Width {
             const char* id;
@@ -489,21 +496,6 @@ std::vector<Row> BenchLookup() {
 }
 
 // ---- 6: the settings page's status answer on the host's thread ----
-
-// The dense broken layout of 3a and 3b: in both hives the active path, the
-// version value and every version key from 5 to 20 name an installation whose
-// program is gone.
-void RegisterDenseBroken(const vxtest::TempDir& dir) {
-    const fs::path resources = dir.Path() / L"resources";
-    std::error_code ec;
-    fs::create_directories(resources, ec);
-    const std::wstring missing = (dir.Path() / L"bin" / L"Vantrix.exe").wstring();
-    for (HKEY hive : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
-        for (int v = 5; v <= 20; ++v) vxtest::Register({hive, v, missing, L"", resources.wstring()});
-        vxtest::SetMakerValue(hive, L"VantrixActivePath", L"C:\\Program Files\\Orvane\\Vantrix 12\\");
-        vxtest::SetMakerValue(hive, L"VantrixVersion", L"Vantrix 15");
-    }
-}
 
 std::vector<Row> BenchStatus(const fs::path& bin) {
     Progress("6: status answer");

@@ -205,8 +205,11 @@ describe('at 100% the 500x200 window holds it all, laid out as a native dialog',
   }
 });
 
-// WCAG's relative luminance and contrast ratio of two CSS colours.
-function contrastChecks() {
+// WCAG's relative luminance and contrast ratios, measured in the page: the
+// edges of the `edged` controls against what surrounds them and against their
+// own fill, the fill of the `filled` ones, and the text of the elements that
+// `texts` selects, each against its backdrop.
+function contrastChecks({ edged, filled, texts }) {
   const parse = (css) => css.match(/[\d.]+/g).slice(0, 4).map(Number);
   const lum = ([r, g, b]) => {
     const ch = (v) => { v /= 255; return v <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4; };
@@ -226,36 +229,44 @@ function contrastChecks() {
     return 'rgb(255, 255, 255)';
   };
   const rows = [];
-  for (const id of ['textures-folder', 'browse', 'cancel', 'save']) {
+  for (const id of edged) {
     const el = document.getElementById(id);
     const style = getComputedStyle(el);
     const around = backdrop(el.parentElement);
-    if (id === 'save') {
-      // The default button stands out by its fill.
-      rows.push({ id, side: 'fill', ratio: ratio(style.backgroundColor, around) });
-      continue;
-    }
     for (const side of ['Top', 'Right', 'Bottom', 'Left']) {
       rows.push({ id, side, ratio: Math.min(ratio(style[`border${side}Color`], around),
         ratio(style[`border${side}Color`], style.backgroundColor)) });
     }
   }
+  // A default button stands out by its fill.
+  for (const id of filled) {
+    const el = document.getElementById(id);
+    rows.push({ id, side: 'fill', ratio: ratio(getComputedStyle(el).backgroundColor, backdrop(el.parentElement)) });
+  }
+  const textRows = texts ? [...document.querySelectorAll(texts)].filter((el) => el.textContent)
+    .map((el) => ({ text: el.textContent.slice(0, 30), problem: el.classList.contains('problem'),
+      ratio: ratio(getComputedStyle(el).color, backdrop(el)) })) : [];
   const body = getComputedStyle(document.body);
   const note = document.getElementById('include-avatar-note');
   return {
     rows,
+    texts: textRows,
     text: ratio(body.color, body.backgroundColor),
     note: note.hidden ? null : ratio(getComputedStyle(note).color, backdrop(note)),
     bodyBackground: lum(parse(body.backgroundColor)),
   };
 }
 
+const SETTINGS_CONTRAST = { edged: ['textures-folder', 'browse', 'cancel'], filled: ['save'] };
+const STATUS_CONTRAST = { edged: ['copy-details', 'open-log-folder'], filled: ['back'],
+  texts: '#status-sections > *, #status-note' };
+
 describe('looks', options, () => {
   for (const colorScheme of ['light', 'dark']) {
     test(`${colorScheme}: control edges have at least 3:1 contrast, text 4.5:1`, async () => {
       await withPage({ colorScheme }, async (s) => {
         await s.deliver(STATUS);
-        const { rows, text, bodyBackground } = await s.page.evaluate(contrastChecks);
+        const { rows, text, bodyBackground } = await s.page.evaluate(contrastChecks, SETTINGS_CONTRAST);
         assert.equal(rows.length, 13);
         assert.deepEqual(rows.filter((r) => !(r.ratio >= 3)), []);
         assert.ok(text >= 4.5, `text contrast ${text}`);
@@ -266,49 +277,13 @@ describe('looks', options, () => {
 
         // The note on an unreadable choice is text like any other.
         await s.deliver('True:D:/Assets/Tex/VStitcher');
-        const { note } = await s.page.evaluate(contrastChecks);
+        const { note } = await s.page.evaluate(contrastChecks, SETTINGS_CONTRAST);
         assert.ok(note >= 4.5, `note contrast ${note}`);
         await s.page.screenshot({ path: path.join(screenshotDir, `settings-page-${colorScheme}-note.png`) });
       });
     });
   }
 });
-
-// The Status view's buttons, its text and the text that marks a problem.
-function statusContrastChecks() {
-  const parse = (css) => css.match(/[\d.]+/g).slice(0, 4).map(Number);
-  const lum = ([r, g, b]) => {
-    const ch = (v) => { v /= 255; return v <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4; };
-    return 0.2126 * ch(r) + 0.7152 * ch(g) + 0.0722 * ch(b);
-  };
-  const ratio = (a, b) => {
-    const [x, y] = [lum(parse(a)), lum(parse(b))].sort((m, n) => n - m);
-    return (x + 0.05) / (y + 0.05);
-  };
-  const backdrop = (el) => {
-    for (let node = el; node; node = node.parentElement) {
-      const bg = getComputedStyle(node).backgroundColor;
-      const rgba = parse(bg);
-      if (rgba.length < 4 || rgba[3] > 0) return bg;
-    }
-    return 'rgb(255, 255, 255)';
-  };
-  const rows = [];
-  for (const id of ['copy-details', 'open-log-folder']) {
-    const el = document.getElementById(id);
-    const style = getComputedStyle(el);
-    for (const side of ['Top', 'Right', 'Bottom', 'Left']) {
-      rows.push({ id, side, ratio: Math.min(ratio(style[`border${side}Color`], backdrop(el.parentElement)),
-        ratio(style[`border${side}Color`], style.backgroundColor)) });
-    }
-  }
-  const back = document.getElementById('back');
-  rows.push({ id: 'back', side: 'fill', ratio: ratio(getComputedStyle(back).backgroundColor, backdrop(back.parentElement)) });
-  const texts = [...document.querySelectorAll('#status-sections > *, #status-note')].filter((el) => el.textContent)
-    .map((el) => ({ text: el.textContent.slice(0, 30), problem: el.classList.contains('problem'),
-      ratio: ratio(getComputedStyle(el).color, backdrop(el)) }));
-  return { rows, texts };
-}
 
 describe('the Status view\'s looks', options, () => {
   for (const colorScheme of ['light', 'dark']) {
@@ -319,7 +294,7 @@ describe('the Status view\'s looks', options, () => {
         await s.deliver(statusAnswer());
         await s.openLogFolder.click();
         await s.deliver('open-log-folder:|The log\'s folder does not exist.');
-        const { rows, texts } = await s.page.evaluate(statusContrastChecks);
+        const { rows, texts } = await s.page.evaluate(contrastChecks, STATUS_CONTRAST);
         assert.equal(rows.length, 9);
         assert.deepEqual(rows.filter((r) => !(r.ratio >= 3)), []);
         assert.ok(texts.some((t) => t.problem) && texts.some((t) => !t.problem));
