@@ -230,15 +230,28 @@ std::vector<std::wstring> WindowTitles(DWORD pid) {
     return search.titles;
 }
 
+// Services Wine starts by itself when COM or the shell first needs them (on a
+// fresh prefix, the first shell call starts rpcss): not started by the call,
+// and left running.
+bool IsWineService(const std::wstring& program) {
+    for (const wchar_t* service :
+         {L"rpcss.exe", L"services.exe", L"plugplay.exe", L"winedevice.exe", L"svchost.exe", L"conhost.exe"})
+        if (::CompareStringOrdinal(program.c_str(), -1, service, -1, TRUE) == CSTR_EQUAL) return true;
+    return false;
+}
+
 // What the shell started since `before`, ended again so that nothing is left
 // running: the program names and the titles of their windows.
 std::vector<std::wstring> EndWhatStarted(const std::vector<std::pair<DWORD, std::wstring>>& before, int waitMs) {
+    const auto startedMeanwhile = [&](const std::pair<DWORD, std::wstring>& process) {
+        return std::find(before.begin(), before.end(), process) == before.end() && !IsWineService(process.second);
+    };
     std::vector<std::wstring> seen;
     for (int waited = 0; waited <= waitMs; waited += 250, Sleep(250)) {
         seen.clear();
         bool titled = false;
         for (const auto& process : Processes()) {
-            if (std::find(before.begin(), before.end(), process) != before.end()) continue;
+            if (!startedMeanwhile(process)) continue;
             std::wstring line = process.second;
             for (const std::wstring& title : WindowTitles(process.first)) {
                 line += L": " + title;
@@ -249,7 +262,7 @@ std::vector<std::wstring> EndWhatStarted(const std::vector<std::pair<DWORD, std:
         if (titled) break;
     }
     for (const auto& process : Processes()) {
-        if (std::find(before.begin(), before.end(), process) != before.end()) continue;
+        if (!startedMeanwhile(process)) continue;
         vx::UniqueHandleKernel handle(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, process.first));
         if (handle && TerminateProcess(handle.get(), 0)) WaitForSingleObject(handle.get(), 5000);
     }
