@@ -1,5 +1,6 @@
 #include "handoff/import_job.h"
 
+#include "base/detached_thread.h"
 #include "base/file_system.h"
 #include "base/guard.h"
 #include "base/notices.h"
@@ -108,25 +109,6 @@ void RunRecordedImportJob(std::string modelName, std::string filePath, const Imp
         job.status = ImportStatus::ImportFailed;
 }
 
-struct WorkerStart {
-    std::string modelName;
-    std::string filePath;
-    UniqueModule self;  // this module's reference, handed to the worker
-    RenderRecordStart record;
-};
-
-DWORD WINAPI WorkerMain(void* parameter) {
-    HMODULE self;
-    {
-        std::unique_ptr<WorkerStart> start(static_cast<WorkerStart*>(parameter));
-        self = start->self.release();
-        RunRecordedImportJob(std::move(start->modelName), std::move(start->filePath), RealImportClock(), start->record);
-    }
-    // The last act: the host may have unloaded the plug-in meanwhile, and no
-    // code of this module may run after its last reference is gone.
-    ::FreeLibraryAndExitThread(self, 0);
-}
-
 }  // namespace
 
 ImportClock RealImportClock() { return {SteadyNowMs, SleepMs, WaitUntilMs, nullptr}; }
@@ -226,23 +208,13 @@ bool StartImportWorker(std::string modelName, std::string filePath) {
         EndRenderRecord(record, JobOutcome::Failed, 0, kWorkerNotStartedReason);
         return false;
     };
-    // Taken here, on the host's thread, before the thread exists: the module
-    // cannot go away between the thread's start and its first instruction.
-    UniqueModule self;
-    if (!::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
-                              reinterpret_cast<LPCWSTR>(reinterpret_cast<void*>(&WorkerMain)), self.put()))
-        return notStarted();
-    std::unique_ptr<WorkerStart> start = Guarded(nullptr, [&] {
-        return std::make_unique<WorkerStart>(
-            WorkerStart{std::move(modelName), std::move(filePath), std::move(self), record});
-    });
-    // Out of memory: the reference went back with the record's arguments.
-    if (!start) return notStarted();
-    const UniqueHandleKernel thread(::CreateThread(nullptr, 0, WorkerMain, start.get(), 0, nullptr));
-    // Without a thread, the record and the module's reference are given back here.
-    if (!thread) return notStarted();
-    start.release();  // the worker's now; closing the thread handle detaches it
-    return true;
+    // The thread holds the module until its last instruction, so the host may
+    // unload the plug-in while the job runs.
+    const bool started = StartDetachedThread(
+        [modelName = std::move(modelName), filePath = std::move(filePath), record]() mutable noexcept {
+            RunRecordedImportJob(std::move(modelName), std::move(filePath), RealImportClock(), record);
+        });
+    return started || notStarted();
 }
 
 int32_t VStitcherImportErrorHandler::Invoke(BwApiGarment, int32_t, const char* data) {
