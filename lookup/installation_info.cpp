@@ -254,24 +254,12 @@ std::optional<Candidate> ChooseAcrossHives(InHive&& inHive) {
     return best;
 }
 
-std::optional<Candidate> FindInstallationKey(RendererVersionRange versions, SearchMemo& memo) {
-    return ChooseAcrossHives(
-        [&](HKEY hive) { return FindInHive(hive, versions.lowest, versions.highest, memo.For(hive)); });
-}
-
 // The value of the chosen installation; an empty or relative value names nothing
 // either (each value asked for here is a place on disk).
 std::optional<std::wstring> ReadResult(const Candidate& found, const wchar_t* valueName) {
     std::optional<std::wstring> text = TryReadString(found.key.get(), nullptr, valueName, kResultRead);
     if (text && !IsAbsolutePath(*text)) return std::nullopt;
     return text;
-}
-
-std::optional<std::wstring> ReadFromInstallation(const wchar_t* valueName, RendererVersionRange versions) {
-    SearchMemo memo;
-    const std::optional<Candidate> found = FindInstallationKey(versions, memo);
-    if (!found) return std::nullopt;
-    return ReadResult(*found, valueName);
 }
 
 }  // namespace
@@ -281,19 +269,21 @@ InstallationInfo& InstallationInfo::Instance() {
     return instance;
 }
 
+// Each a survey of one question: the same search, with nothing kept once it is answered.
 std::optional<std::wstring> InstallationInfo::GetBinName(RendererVersionRange versions) const {
-    return ReadFromInstallation(kBinNameValue, versions);
+    const std::optional<ChosenInstallation> found = InstallationSurvey().BinName(versions);
+    return found ? found->value : std::nullopt;
 }
 
 std::optional<InstalledBinFolder> InstallationInfo::GetBinFolder(RendererVersionRange versions) const {
-    SearchMemo memo;
-    const std::optional<Candidate> found = FindInstallationKey(versions, memo);
+    const std::optional<ChosenInstallation> found = InstallationSurvey().BinFolder(versions);
     if (!found) return std::nullopt;
-    return InstalledBinFolder{found->version, ReadResult(*found, kBinFolderValue)};
+    return InstalledBinFolder{found->version, found->value};
 }
 
 std::optional<std::wstring> InstallationInfo::GetResourceFolder(RendererVersionRange versions) const {
-    return ReadFromInstallation(kResourceFolderValue, versions);
+    const std::optional<ChosenInstallation> found = InstallationSurvey().ResourceFolder(versions);
+    return found ? found->value : std::nullopt;
 }
 
 // The survey's memo, and each hive's choice for the ranges searched ahead.
