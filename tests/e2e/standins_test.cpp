@@ -83,7 +83,7 @@ protected:
 
     vxtest::StartedRenderer Start(const fs::path& file) {
         auto started = vxtest::StartRenderer(vxtest::BinDir() / L"VantrixRenderer.exe", file);
-        EXPECT_TRUE(started.process) << "the stand-in renderer did not start";
+        EXPECT_TRUE(started.process) << "the stand-in renderer did not start: error " << started.error;
         return started;
     }
 

@@ -5,6 +5,7 @@
 
 #include <tlhelp32.h>
 
+#include <cstdio>
 #include <fstream>
 #include <stdexcept>
 
@@ -108,18 +109,29 @@ StandInInstallation InstallStandInRenderer(const TempDir& at, const StandInOptio
 }
 
 StartedRenderer StartRenderer(const fs::path& exe, const fs::path& file) {
-    std::wstring commandLine = L"\"" + exe.wstring() + L"\" -import \"" + file.wstring() + L"\"";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION info{};
+    const std::wstring quoted = L"\"" + exe.wstring() + L"\" -import \"" + file.wstring() + L"\"";
     StartedRenderer started;
-    if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE,
-                          CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT, nullptr, nullptr, &startup, &info))
-        return started;
-    vx::UniqueHandleKernel thread(info.hThread);
-    started.pid = info.dwProcessId;
-    started.process.reset(info.hProcess);
-    return started;
+    // Wine very rarely fails a start for reasons of its own (seen once in hundreds of runs);
+    // one more try keeps that from failing a test about the stand-in, and the first error is
+    // told. A file that is no program fails the same way both times, so it is not tried again.
+    for (int attempt = 1;; ++attempt) {
+        std::wstring commandLine = quoted;
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION info{};
+        if (::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE,
+                             CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT, nullptr, nullptr, &startup, &info)) {
+            vx::UniqueHandleKernel thread(info.hThread);
+            started.pid = info.dwProcessId;
+            started.process.reset(info.hProcess);
+            return started;
+        }
+        started.error = ::GetLastError();
+        if (attempt == 2 || started.error == ERROR_BAD_EXE_FORMAT) return started;
+        std::fprintf(stderr, "the stand-in renderer did not start (error %lu); trying once more\n",
+                     static_cast<unsigned long>(started.error));
+        ::Sleep(200);
+    }
 }
 
 }  // namespace vxtest

@@ -89,10 +89,12 @@ struct StandInInstallation {
 StandInInstallation InstallStandInRenderer(const TempDir& at, const StandInOptions& options = {});
 
 // Starts the renderer as the plug-in does: "<exe>" -import "<file>", no window, the
-// environment and current folder inherited. Null handle when the process cannot be created.
+// environment and current folder inherited. Null handle when the process cannot be created,
+// and then `error` holds what CreateProcessW said.
 struct StartedRenderer {
     DWORD pid = 0;
     vx::UniqueHandleKernel process;
+    DWORD error = ERROR_SUCCESS;
 };
 StartedRenderer StartRenderer(const std::filesystem::path& exe, const std::filesystem::path& file);
 
