@@ -53,10 +53,10 @@ static_assert(sizeof(BwApiGarment) == 8 && sizeof(BwApiStringHandle) == 8, "x86-
 
 // The plug-in's one export, looked up by this undecorated name. The host calls
 // it once after loading the module: 1 when the plug-in registered itself, 0
-// when it refuses this host.
+// when it refuses this host. Exported by the plug-in's module (plugin/entry.cpp).
 // [main-thread]
 using BwApiPluginInitFn = int32_t (*)(void);
-extern "C" int32_t BwApiPluginInit(void);
+extern "C" __declspec(dllexport) int32_t BwApiPluginInit(void);
 
 extern "C" {
 

@@ -33,8 +33,9 @@ struct ShellFunctions {
 ShellFunctions BindShellFunctions() {
     const HMODULE shell32 = LoadSystemLibrary(L"shell32.dll"), ole32 = LoadSystemLibrary(L"ole32.dll");
     ShellFunctions f;
-    f.bound = BindProc(shell32, "ShellExecuteExW", f.shellExecuteEx) &
-              BindProc(ole32, "CoInitializeEx", f.coInitializeEx) & BindProc(ole32, "CoUninitialize", f.coUninitialize);
+    f.bound = BindProc(shell32, "ShellExecuteExW", f.shellExecuteEx) &&
+              BindProc(ole32, "CoInitializeEx", f.coInitializeEx) &&
+              BindProc(ole32, "CoUninitialize", f.coUninitialize);
     return f;
 }
 

@@ -42,13 +42,14 @@ ShellFunctions BindShellFunctions() {
                   user32 = LoadSystemLibrary(L"user32.dll");
     ShellFunctions f;
     f.bound =
-        BindProc(ole32, "CoInitializeEx", f.coInitializeEx) & BindProc(ole32, "CoUninitialize", f.coUninitialize) &
-        BindProc(ole32, "CoCreateInstance", f.coCreateInstance) & BindProc(ole32, "CoTaskMemFree", f.coTaskMemFree) &
-        BindProc(shell32, "SHCreateItemFromParsingName", f.shCreateItemFromParsingName) &
-        BindProc(user32, "MsgWaitForMultipleObjectsEx", f.msgWaitForMultipleObjectsEx) &
-        BindProc(user32, "PeekMessageW", f.peekMessage) & BindProc(user32, "TranslateMessage", f.translateMessage) &
-        BindProc(user32, "DispatchMessageW", f.dispatchMessage) &
-        BindProc(user32, "PostQuitMessage", f.postQuitMessage) & BindProc(user32, "GetActiveWindow", f.getActiveWindow);
+        BindProc(ole32, "CoInitializeEx", f.coInitializeEx) && BindProc(ole32, "CoUninitialize", f.coUninitialize) &&
+        BindProc(ole32, "CoCreateInstance", f.coCreateInstance) && BindProc(ole32, "CoTaskMemFree", f.coTaskMemFree) &&
+        BindProc(shell32, "SHCreateItemFromParsingName", f.shCreateItemFromParsingName) &&
+        BindProc(user32, "MsgWaitForMultipleObjectsEx", f.msgWaitForMultipleObjectsEx) &&
+        BindProc(user32, "PeekMessageW", f.peekMessage) && BindProc(user32, "TranslateMessage", f.translateMessage) &&
+        BindProc(user32, "DispatchMessageW", f.dispatchMessage) &&
+        BindProc(user32, "PostQuitMessage", f.postQuitMessage) &&
+        BindProc(user32, "GetActiveWindow", f.getActiveWindow);
     return f;
 }
 
