@@ -2,11 +2,11 @@
 
 #include "base/guard.h"
 #include "base/text.h"
+#include "base/thread_annotations.h"
 #include "base/unique_handle.h"
 
 #include <windows.h>
 
-#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -21,12 +21,13 @@ struct Claim {
     std::string garment;
 };
 
-std::mutex& ClaimsLock() {
-    static std::mutex lock;
+Mutex& ClaimsLock() {
+    static Mutex lock;
     return lock;
 }
 
-std::vector<Claim>& Claims() {
+// The render command's claims on the host's thread and the workers' releases meet here.
+std::vector<Claim>& Claims() REQUIRES(ClaimsLock()) {
     static std::vector<Claim> claims;
     return claims;
 }
@@ -103,7 +104,7 @@ bool SameFile(const Claim& a, const Claim& b) {
 ExportClaim ClaimExportFile(const std::string& filePath, const std::string& garment) {
     // Asked outside the lock: the folder may lie on a slow share.
     Claim claim = ClaimFor(filePath, garment);
-    std::lock_guard lock(ClaimsLock());
+    MutexLock lock(ClaimsLock());
     for (const Claim& c : Claims())
         if (SameFile(c, claim)) return {false, c.garment};
     Claims().push_back(std::move(claim));
@@ -113,7 +114,7 @@ ExportClaim ClaimExportFile(const std::string& filePath, const std::string& garm
 void ReleaseExportFile(const std::string& filePath) noexcept {
     // Only the lock can throw here, and then nobody could claim anything either.
     Guarded([&] {
-        std::lock_guard lock(ClaimsLock());
+        MutexLock lock(ClaimsLock());
         auto& claims = Claims();
         for (auto it = claims.begin(); it != claims.end(); ++it) {
             if (it->filePath == filePath) {

@@ -23,7 +23,6 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
-#include <mutex>
 #include <optional>
 
 namespace vx {
@@ -178,16 +177,17 @@ bool IsModelLoaded(const ImportJob& job, uint32_t pid, const ImportClock& clock,
     // One lock from the connect to the copy of the reply: another job's connect
     // must not fall between this job's connect and the reply it reads. A call
     // stuck in the library keeps it, and this poll then gives up at its deadline.
-    LiveLinkGate& gate = LiveLinkLock();
-    if (!clock.waitUntil(clock.context, gate.handle(), deadlineMs)) return false;
+    if (!LiveLinkLock().TryLockBy([&](HANDLE free) { return clock.waitUntil(clock.context, free, deadlineMs); }))
+        return false;
     const auto [lowest, highest] = kLiveLinkVersions;
     const std::shared_ptr<SceneQuery> query =
-        StartSceneQuery(std::unique_lock(gate, std::adopt_lock), lowest, highest, static_cast<int64_t>(pid));
+        StartSceneQuery(LiveLinkLock().HandOver(), lowest, highest, static_cast<int64_t>(pid));
     // Given up on, the thread keeps the record and the lock until its calls return.
-    if (!query || !clock.waitUntil(clock.context, query->done.get(), deadlineMs)) return false;
+    if (!query || !clock.waitUntil(clock.context, query->reply.event(), deadlineMs)) return false;
+    std::optional<std::optional<std::string>> reply = query->reply.Take();
     // The parse runs on the job's own copy, so no other job waits for it.
-    return query->reply &&
-           ReplyHoldsModel(std::move(*query->reply), job.modelName, model_search_depth(kModelSearchVersion));
+    return reply && *reply &&
+           ReplyHoldsModel(std::move(**reply), job.modelName, model_search_depth(kModelSearchVersion));
 }
 
 const char* FailureReason(const ImportJob& job) {

@@ -7,7 +7,7 @@ namespace vx {
 
 uint64_t RecentRenders::Begin(std::string garment, std::string startedAt, int64_t startedMs) {
     Entry entry{0, RenderRecord{std::move(garment), std::move(startedAt), startedMs, JobOutcome::Waiting, 0, {}}};
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     entry.id = nextId_++;
     entries_.push_back(std::move(entry));
     while (entries_.size() > kKept) entries_.pop_front();
@@ -15,7 +15,7 @@ uint64_t RecentRenders::Begin(std::string garment, std::string startedAt, int64_
 }
 
 void RecentRenders::End(uint64_t id, JobOutcome outcome, int64_t seconds, std::string reason) {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     const auto at = std::find_if(entries_.begin(), entries_.end(), [id](const Entry& e) { return e.id == id; });
     if (at == entries_.end()) return;
     at->record.outcome = outcome;
@@ -26,7 +26,7 @@ void RecentRenders::End(uint64_t id, JobOutcome outcome, int64_t seconds, std::s
 std::vector<RenderRecord> RecentRenders::Newest() const {
     std::vector<RenderRecord> records;
     records.reserve(kKept);
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     for (auto e = entries_.rbegin(); e != entries_.rend(); ++e) records.push_back(e->record);
     return records;
 }

@@ -3,10 +3,11 @@
 // host's thread. Pure logic: no Windows here.
 #pragma once
 
+#include "base/thread_annotations.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -29,20 +30,20 @@ public:
 
     // A job that starts now; the oldest record goes when there would be more
     // than kKept. The id to end it with.
-    uint64_t Begin(std::string garment, std::string startedAt, int64_t startedMs);
+    uint64_t Begin(std::string garment, std::string startedAt, int64_t startedMs) EXCLUDES(mutex_);
     // Sets the outcome of that job, if it is still kept.
-    void End(uint64_t id, JobOutcome outcome, int64_t seconds, std::string reason);
+    void End(uint64_t id, JobOutcome outcome, int64_t seconds, std::string reason) EXCLUDES(mutex_);
     // Copies of the records, the newest first.
-    std::vector<RenderRecord> Newest() const;
+    std::vector<RenderRecord> Newest() const EXCLUDES(mutex_);
 
 private:
     struct Entry {
         uint64_t id;
         RenderRecord record;
     };
-    mutable std::mutex mutex_;  // held only to copy a record in or out
-    std::deque<Entry> entries_;
-    uint64_t nextId_ = 1;
+    mutable Mutex mutex_;  // held only to copy a record in or out
+    std::deque<Entry> entries_ GUARDED_BY(mutex_);
+    uint64_t nextId_ GUARDED_BY(mutex_) = 1;
 };
 
 // The process's record.

@@ -12,8 +12,9 @@ namespace vx {
 namespace {
 
 // An exception, ours or one the library threw into us, means no scene this time.
-std::optional<std::string> AskForScene(int low, int high, int64_t pid) noexcept {
+std::optional<std::string> AskForScene(int low, int high, int64_t pid) noexcept REQUIRES(LiveLinkLock()) {
     return Guarded(std::nullopt, [&]() -> std::optional<std::string> {
+        LiveLinkLock().AssertHeld();  // it runs inside this call, which holds the lock
         query_api* api = orv_get_query_api(low, high);
         if (!api || !connect(api, pid)) return std::nullopt;
         // The library's text is valid only until its next call: copied while the lock is held.
@@ -23,19 +24,17 @@ std::optional<std::string> AskForScene(int low, int high, int64_t pid) noexcept 
 
 }  // namespace
 
-std::shared_ptr<SceneQuery> StartSceneQuery(std::unique_lock<LiveLinkGate> held, int low, int high,
-                                            int64_t pid) noexcept {
-    // On every way out but the thread's start, `held` or the thread's body gives the lock back.
+std::shared_ptr<SceneQuery> StartSceneQuery(LiveLinkTurn turn, int low, int high, int64_t pid) noexcept {
+    // On every way out but the thread's start, `turn` or the thread's body gives the lock back.
     return Guarded(nullptr, [&]() -> std::shared_ptr<SceneQuery> {
         auto query = std::make_shared<SceneQuery>();
-        query->done.reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
-        if (!query->done) return nullptr;
-        const bool started = StartDetachedThread([query, held = std::move(held), low, high, pid]() mutable {
+        if (!query->reply) return nullptr;
+        const bool started = StartDetachedThread([query, turn = std::move(turn), low, high, pid]() mutable {
+            turn.Arrived();
             std::optional<std::string> reply = AskForScene(low, high, pid);
             // The next poll may talk to the library as soon as these calls are over.
-            held.unlock();
-            query->reply = std::move(reply);
-            ::SetEvent(query->done.get());
+            turn.Release();
+            query->reply.Publish(std::move(reply));
         });  // the record goes with the thread's body when its job has given up on it
         return started ? query : nullptr;
     });

@@ -3,12 +3,11 @@
 // returns and still end on time.
 #pragma once
 
-#include "base/unique_handle.h"
+#include "base/published_value.h"
 #include "livelink/vantrixlive_loader.h"
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
@@ -18,16 +17,15 @@ namespace vx {
 // lets go last: a call that returns after the job has given up writes only in
 // here, never into anything the job owned.
 struct SceneQuery {
-    UniqueHandleKernel done;           // a manual-reset event, set once the calls have returned
-    std::optional<std::string> reply;  // the copied scene, or nothing; written before `done` is set
+    // The copied scene, or nothing; published once the calls have returned.
+    PublishedValue<std::optional<std::string>> reply;
 };
 
 // Starts the thread for orv_get_query_api(low, high), connect(pid), scene_xml and
-// the copy of the reply. The thread takes over the live-link lock that `held` owns
-// and gives it back as soon as its calls have returned, however late; it keeps its
-// own reference on this module until its last instruction. Null when the thread
-// could not be started, and the lock has then been given back here.
-std::shared_ptr<SceneQuery> StartSceneQuery(std::unique_lock<LiveLinkGate> held, int low, int high,
-                                            int64_t pid) noexcept;
+// the copy of the reply. The thread takes over the live-link lock that `turn`
+// owns and gives it back as soon as its calls have returned, however late; it
+// keeps its own reference on this module until its last instruction. Null when
+// the thread could not be started, and the lock has then been given back here.
+std::shared_ptr<SceneQuery> StartSceneQuery(LiveLinkTurn turn, int low, int high, int64_t pid) noexcept;
 
 }  // namespace vx

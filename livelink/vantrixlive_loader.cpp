@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace vx {
 namespace {
@@ -23,10 +24,10 @@ const LiveLinkLiveTable& LiveOperations(const void* live) {
     return *static_cast<const LiveLinkLiveObject*>(live)->table;
 }
 
-// Guarded by LiveLinkLock(). Owned from the moment it is published and never
-// destroyed: the library stays loaded for the life of the process, and a
-// destructor at unload would free it under the loader lock.
-vantrix_live_loader* TheLiveLinkLoader = nullptr;
+// Owned from the moment it is published and never destroyed: the library
+// stays loaded for the life of the process, and a destructor at unload would
+// free it under the loader lock.
+vantrix_live_loader* TheLiveLinkLoader GUARDED_BY(LiveLinkLock()) = nullptr;
 
 // The trace line shows each UTF-16 unit narrowed to its low byte.
 std::string Narrowed(const std::wstring& text) {
@@ -55,6 +56,19 @@ LiveLinkGate& LiveLinkLock() {
     static LiveLinkGate gate;
     return gate;
 }
+
+// Where the lock changes hands: the analysis takes these at their word.
+LiveLinkTurn LiveLinkGate::HandOver() NO_THREAD_SAFETY_ANALYSIS { return LiveLinkTurn(); }
+
+void LiveLinkGate::lock() NO_THREAD_SAFETY_ANALYSIS { ::WaitForSingleObject(semaphore_.get(), INFINITE); }
+
+void LiveLinkGate::unlock() NO_THREAD_SAFETY_ANALYSIS { ::ReleaseSemaphore(semaphore_.get(), 1, nullptr); }
+
+void LiveLinkTurn::Release() NO_THREAD_SAFETY_ANALYSIS {
+    if (std::exchange(held_, false)) LiveLinkLock().unlock();
+}
+
+LiveLinkTurn::~LiveLinkTurn() NO_THREAD_SAFETY_ANALYSIS { Release(); }
 
 std::wstring LiveLinkBaseName(int rendererMajorVersion) {
     return rendererMajorVersion >= kLiveLinkBaseNameVersion ? kLiveLinkBaseName : kLegacyLiveLinkBaseName;

@@ -29,7 +29,7 @@ void LogSink::Close() {
 FILE* LogSink::File() {
     if (FILE* f = file_.load(std::memory_order_acquire)) return f;
     return Guarded(nullptr, [this] {
-        std::lock_guard lock(openMutex_);
+        MutexLock lock(openMutex_);
         FILE* f = file_.load(std::memory_order_relaxed);
         if (!f) {
             f = Open();
@@ -41,7 +41,7 @@ FILE* LogSink::File() {
 
 std::optional<std::wstring> LogSink::OpenPath() {
     return Guarded(std::optional<std::wstring>(), [this]() -> std::optional<std::wstring> {
-        std::lock_guard lock(openMutex_);
+        MutexLock lock(openMutex_);
         if (!file_.load(std::memory_order_relaxed)) return std::nullopt;
         return path_;
     });

@@ -2,11 +2,12 @@
 // folder of their own. The process has one, on the renderer's resource folder.
 #pragma once
 
+#include "base/thread_annotations.h"
+
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <string>
 
@@ -27,22 +28,22 @@ public:
 
     // The open file, opening kTraceLogFileName ("sceneapi.log") in the folder first if needed. Once
     // open it stays open; after a failure the next call tries again.
-    FILE* File();
+    FILE* File() EXCLUDES(openMutex_);
     // One write of the whole line, at its full length, then a flush.
-    void Write(const std::string& line);
+    void Write(const std::string& line) EXCLUDES(openMutex_);
     // Closes the file; the next statement would open it afresh. Only for when
     // no statement can run any more.
     void Close();
     // The path of the file while it is open.
-    std::optional<std::wstring> OpenPath();
+    std::optional<std::wstring> OpenPath() EXCLUDES(openMutex_);
 
 private:
-    FILE* Open();
+    FILE* Open() REQUIRES(openMutex_);
 
     FolderProvider folder_;
     std::atomic<FILE*> file_{nullptr};
-    std::mutex openMutex_;  // two first statements at once must open the file once
-    std::wstring path_;     // of the file last opened; under openMutex_
+    Mutex openMutex_;                           // two first statements at once must open the file once
+    std::wstring path_ GUARDED_BY(openMutex_);  // of the file last opened
 };
 
 }  // namespace vx

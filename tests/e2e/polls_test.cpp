@@ -224,7 +224,7 @@ TEST_F(Polls, ALibraryWithoutItsInitialiseExportIsUnloadedAgainAtEveryCheck) {
 TEST_F(Polls, AnInitialiseThatThrowsIsAFailedLoadAndTheNextCheckLoadsAfresh) {
     const auto at = vxtest::InstallStandInRenderer(dir);
     const auto [lowest, highest] = vx::kLiveLinkVersions;
-    std::lock_guard lock(vx::LiveLinkLock());
+    const vx::LiveLinkHold lock;
 
     standins.SetLiveLink(L"throw-init");
     vx::query_api* api = nullptr;
