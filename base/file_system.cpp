@@ -4,23 +4,35 @@
 
 #include <windows.h>
 
+#include <atomic>
+
 namespace vx {
 namespace {
 
-// The attributes of what the path finally names: a link is followed to its
-// target, which must exist. Nothing when that cannot be told.
-bool TargetAttributes(const std::wstring& path, DWORD& attributes) noexcept {
-    attributes = ::GetFileAttributesW(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) return false;
-    if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return true;
-    // A link: ask the target. Opening with no access right still follows it,
-    // and backup semantics let the handle be a directory's.
-    const UniqueFileHandle target(::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+unsigned long OwnAttributes(const wchar_t* path) { return ::GetFileAttributesW(path); }
+
+// Opening with no access right still follows a link, and backup semantics
+// let the handle be a directory's.
+bool FollowedAttributes(const wchar_t* path, unsigned long& attributes) {
+    const UniqueFileHandle target(::CreateFileW(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                                 nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     BY_HANDLE_FILE_INFORMATION info{};
     if (!target || !::GetFileInformationByHandle(target.get(), &info)) return false;
     attributes = info.dwFileAttributes;
     return true;
+}
+
+constexpr FileAttributeCalls kWindowsCalls{&OwnAttributes, &FollowedAttributes};
+std::atomic<const FileAttributeCalls*> TheCalls{&kWindowsCalls};
+
+// The attributes of what the path finally names: a link is followed to its
+// target, which must exist. Nothing when that cannot be told.
+bool TargetAttributes(const std::wstring& path, DWORD& attributes) noexcept {
+    const FileAttributeCalls& calls = *TheCalls.load();
+    attributes = calls.own(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+    if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return true;
+    return calls.target(path.c_str(), attributes);
 }
 
 }  // namespace
@@ -40,5 +52,7 @@ bool RemoveFile(const std::wstring& path) noexcept {
     const DWORD error = ::GetLastError();
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
+
+const FileAttributeCalls* SetFileAttributeCalls(const FileAttributeCalls* calls) { return TheCalls.exchange(calls); }
 
 }  // namespace vx

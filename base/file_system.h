@@ -20,4 +20,16 @@ bool Exists(const std::wstring& path) noexcept;
 // was never there; false when it stays (held open, no right, a directory).
 bool RemoveFile(const std::wstring& path) noexcept;
 
+// The two calls IsDirectory and Exists rest on: a path's own attributes
+// (GetFileAttributesW: INVALID_FILE_ATTRIBUTES when it cannot tell), and for
+// a link, the attributes of what it finally names (false when that cannot be
+// told). Windows' own, unless a test puts in a table of its own to stand for
+// links, which Wine does not make; the table must outlive its use. Returns
+// the table it replaces.
+struct FileAttributeCalls {
+    unsigned long (*own)(const wchar_t* path);
+    bool (*target)(const wchar_t* path, unsigned long& attributes);
+};
+const FileAttributeCalls* SetFileAttributeCalls(const FileAttributeCalls* calls);
+
 }  // namespace vx

@@ -1,5 +1,6 @@
 // What the plug-in asks of the file system, on real folders, files and links.
 #include "base/file_system.h"
+#include "base/guard.h"
 #include "base/unique_handle.h"
 #include "tests/support/support.h"
 
@@ -8,6 +9,9 @@
 #include <windows.h>
 
 #include <filesystem>
+#include <optional>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -65,6 +69,78 @@ TEST_F(FileSystem, FollowsLinksToWhatTheyName) {
     ::CreateSymbolicLinkW(Path(L"dangling").c_str(), Path(L"missing").c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY);
     EXPECT_FALSE(vx::Exists(Path(L"dangling")));
     EXPECT_FALSE(vx::IsDirectory(Path(L"dangling")));
+}
+
+// Wine makes no link that reads as one (see Link), so links stand in here for
+// Windows' own: each path's own attributes and, for a link, those of what it
+// names, as the two calls give them there.
+struct FakeEntry {
+    const wchar_t* path;
+    DWORD own;
+    std::optional<DWORD> target;  // nothing: it names nothing that exists
+};
+const std::vector<FakeEntry>* TheFakeEntries = nullptr;
+int TheTargetCalls = 0;
+
+const FakeEntry* FindFake(const wchar_t* path) {
+    for (const FakeEntry& e : *TheFakeEntries)
+        if (std::wstring_view(e.path) == path) return &e;
+    return nullptr;
+}
+unsigned long FakeOwn(const wchar_t* path) {
+    const FakeEntry* e = FindFake(path);
+    return e ? e->own : INVALID_FILE_ATTRIBUTES;
+}
+bool FakeTarget(const wchar_t* path, unsigned long& attributes) {
+    ++TheTargetCalls;
+    const FakeEntry* e = FindFake(path);
+    if (!e || !e->target) return false;
+    attributes = *e->target;
+    return true;
+}
+
+TEST(FileSystemLinks, AnswerForWhatALinkNamesNotForTheLinkItself) {
+    constexpr DWORD kLink = FILE_ATTRIBUTE_REPARSE_POINT, kDir = FILE_ATTRIBUTE_DIRECTORY,
+                    kFile = FILE_ATTRIBUTE_ARCHIVE;
+    const std::vector<FakeEntry> entries = {
+        {L"C:\\links\\to-dir", kDir | kLink, kDir},
+        {L"C:\\links\\to-file", kFile | kLink, kFile},
+        // A directory link whose target is a file now, and one whose target is gone:
+        // the link's own attributes say "directory" for both.
+        {L"C:\\links\\dir-link-to-file", kDir | kLink, kFile},
+        {L"C:\\links\\dangling", kDir | kLink, std::nullopt},
+        {L"C:\\links\\file-link-to-dir", kFile | kLink, kDir},
+        {L"C:\\plain\\dir", kDir, std::nullopt},
+        {L"C:\\plain\\file", kFile, std::nullopt},
+    };
+    struct Case {
+        const wchar_t* path;
+        bool exists, directory, followed;
+    };
+    const Case cases[] = {
+        {L"C:\\links\\to-dir", true, true, true},
+        {L"C:\\links\\to-file", true, false, true},
+        {L"C:\\links\\dir-link-to-file", true, false, true},
+        {L"C:\\links\\dangling", false, false, true},
+        {L"C:\\links\\file-link-to-dir", true, true, true},
+        // What is no link is answered from its own attributes alone.
+        {L"C:\\plain\\dir", true, true, false},
+        {L"C:\\plain\\file", true, false, false},
+        {L"C:\\plain\\missing", false, false, false},
+    };
+    static constexpr vx::FileAttributeCalls kFake{&FakeOwn, &FakeTarget};
+    TheFakeEntries = &entries;
+    const vx::ScopeExit restore([real = vx::SetFileAttributeCalls(&kFake)]() noexcept {
+        vx::SetFileAttributeCalls(real);
+        TheFakeEntries = nullptr;
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << fs::path(c.path).string());
+        TheTargetCalls = 0;
+        EXPECT_EQ(vx::Exists(c.path), c.exists);
+        EXPECT_EQ(vx::IsDirectory(c.path), c.directory);
+        EXPECT_EQ(TheTargetCalls > 0, c.followed) << TheTargetCalls << " calls for the target";
+    }
 }
 
 TEST_F(FileSystem, RemovesAFileUnlessItIsHeld) {

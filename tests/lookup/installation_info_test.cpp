@@ -307,6 +307,14 @@ TEST_F(InstallationLookup, ChoosesTheBestValidInstallation) {
          11},
         // Few keys for a wide range: listed rather than tried one by one.
         {"a wide range lists its keys and skips those outside it", {{CU, 21}, {CU, 7}, {LM, 9}}, {}, 8, 20, LM, 9},
+        // The ends of a range count, whether its keys are listed (5 to 20) or
+        // tried one by one (9 to 12), and the newest in it wins.
+        {"listed: the range's highest version", {{CU, 19}, {CU, 20}, {CU, 5}}, {}, 5, 20, CU, 20},
+        {"listed: the range's lowest version", {{CU, 4}, {CU, 5}, {CU, 21}}, {}, 5, 20, CU, 5},
+        {"listed: the highest wins across hives", {{CU, 19}, {LM, 20}, {LM, 6}}, {}, 5, 20, LM, 20},
+        {"tried: the range's highest version", {{CU, 11}, {CU, 12}, {CU, 9}}, {}, 9, 12, CU, 12},
+        {"tried: the range's lowest version", {{CU, 8}, {CU, 9}, {CU, 13}}, {}, 9, 12, CU, 9},
+        {"tried: the highest wins across hives", {{CU, 11}, {LM, 12}, {LM, 9}}, {}, 9, 12, LM, 12},
         {"nothing registered", {}, {}, 5, 20, nullptr, 0},
         {"minVersion above maxVersion",
          {{CU, 9}},

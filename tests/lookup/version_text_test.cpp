@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <string>
 
 namespace {
 
@@ -35,6 +36,23 @@ TEST(VersionFromActivePath, ReadsTheNumberAfterTheLastProductLetter) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(vx::VersionFromActivePath(c.path), c.version) << testing::PrintToString(std::wstring(c.path));
+}
+
+// Each character wcstol skips before a number, and the nearest ones that it does not.
+TEST(LeadingInteger, SkipsWhatWcstolSkipsAndNothingElse) {
+    struct Case {
+        wchar_t before;
+        int value;
+    };
+    const Case cases[] = {{L' ', 7},    {L'\t', 7},   {L'\n', 7},   {L'\v', 7}, {L'\f', 7},  {L'\r', 7},
+                          {L'\x08', 0}, {L'\x0e', 0}, {L'\x1f', 0}, {L'_', 0},  {L'\xa0', 0}};
+    for (const auto& c : cases) {
+        const std::wstring text = std::wstring(1, c.before) + L"7";
+        EXPECT_EQ(vx::LeadingInteger(text), c.value) << testing::PrintToString(text);
+    }
+    EXPECT_EQ(vx::LeadingInteger(L"\r\n \t7"), 7);
+    // The same before the number of an active path: a registry text may hold a line end there.
+    EXPECT_EQ(vx::VersionFromActivePath(L"C:\\Vantrix\r\n9\\"), 9);
 }
 
 TEST(FormatDecimal, SignedWithoutPadding) {
