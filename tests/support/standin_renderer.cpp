@@ -98,9 +98,10 @@ StandInInstallation InstallStandInRenderer(const TempDir& at, const StandInOptio
     if (o.library != StandInLibrary::None) {
         const fs::path built = o.library == StandInLibrary::NoInit ? BinDir() / L"noinit" / L"orvvantrixlive6_64.so"
                                                                    : BinDir() / L"orvvantrixlive6_64.so";
-        i.library = i.binFolder / L"orvvantrixlive6_64.so";
-        if (!fs::copy_file(built, i.library, ec))
-            throw std::runtime_error("cannot copy the stand-in live-link library");
+        for (const std::wstring& name : o.libraryNames)
+            if (!fs::copy_file(built, i.binFolder / name, ec))
+                throw std::runtime_error("cannot copy the stand-in live-link library");
+        if (!o.libraryNames.empty()) i.library = i.binFolder / o.libraryNames.front();
     }
     if (o.settingsXml) WriteFile(i.resourceFolder / L"VX9Settings.xml", *o.settingsXml);
     if (o.registerIt)

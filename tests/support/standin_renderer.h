@@ -75,6 +75,8 @@ struct StandInOptions {
     // non-ASCII letters ("Program Files\Orvane\Vantrix 9"). Empty: "Vantrix <version>".
     std::wstring folder;
     StandInLibrary library = StandInLibrary::Normal;
+    // The names the library is installed under in bin\ (the first is `library`), one copy each.
+    std::vector<std::wstring> libraryNames = {L"orvvantrixlive6_64.so"};
     bool unrunnableProgram = false;          // BinName is a text file: "the program cannot start"
     std::optional<std::string> settingsXml;  // resources\VX9Settings.xml, when given
     bool registerIt = true;                  // BinName, BinFolder and ResourceFolder in the hive
@@ -84,7 +86,7 @@ struct StandInInstallation {
     std::filesystem::path root, binFolder, binName, library, resourceFolder;
 };
 
-// <folder>\bin\VantrixRenderer.exe and orvvantrixlive6_64.so, copied from BinDir(), and
+// <folder>\bin\VantrixRenderer.exe and the library (orvvantrixlive6_64.so), copied from BinDir(), and
 // <folder>\resources, laid out in `at` and registered as the options say.
 StandInInstallation InstallStandInRenderer(const TempDir& at, const StandInOptions& options = {});
 

@@ -290,6 +290,17 @@ describe('a hostile answer is drawn as text', options, () => {
     const lines = (await drawn()).reduce((n, [, l]) => n + l.length, 0);
     assert.deepEqual(after, { count: before + headings + lines, injected: 0, wide: false, polluted: false });
   });
+
+  test('a text of up to 600 characters is drawn whole, and a longer one is cut after its 600th', async () => {
+    await openStatus();
+    for (const length of [599, 600, 601]) {
+      const garment = 'G'.repeat(length);
+      await s.deliver(status((st) => { st.renders[0].garment = garment; }));
+      const want = length > 600 ? `${'G'.repeat(600)}\u2026` : garment;
+      const line = (await drawn()).flatMap(([, l]) => l).find((l) => l.includes('GGG'));
+      assert.equal(line, `2025-03-14 10:40:51  ${want}: failed after 21 seconds: VANTRIX IMPORT FAILED.`, `${length}`);
+    }
+  });
 });
 
 describe('Copy details', options, () => {
@@ -391,6 +402,21 @@ describe('keyboard only', options, () => {
     assert.deepEqual(await s.posted(), ['status:|']);
     await s.page.keyboard.press('Escape');
     assert.deepEqual(await s.posted(), ['status:|', '']);
+  });
+
+  test('a held Escape goes back once: its repeats do not cancel, and the edits stay', async () => {
+    await s.folder.fill('D:/Edited');
+    await openStatus();
+    await s.page.keyboard.down('Escape');
+    assert.equal(await s.folder.isVisible(), true);
+    // The key's repeats, as a held key sends them.
+    await s.page.keyboard.down('Escape');
+    await s.page.keyboard.down('Escape');
+    await s.page.keyboard.up('Escape');
+    assert.deepEqual(await s.posted(), ['status:|'], 'not cancelled');
+    assert.equal(await s.folder.inputValue(), 'D:/Edited');
+    await s.page.keyboard.press('Escape');
+    assert.deepEqual(await s.posted(), ['status:|', ''], 'a new press cancels');
   });
 
   test('Space on Status opens the view; Enter on Back returns', async () => {
