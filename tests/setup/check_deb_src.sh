@@ -4,7 +4,8 @@
 # its apt lists. No download: apt only says what an update would fetch.
 #   check_deb_src.sh SOURCE_DIR WORK_DIR CASE
 # CASE is a folder of machines/, or "enabled" for each spelling of a stanza's
-# Enabled field. For a machine, the state's entries must be those in
+# Enabled field. "broken" is a machine whose apt an older set-up stopped, which
+# setup must leave as it is. For another machine, the state's entries must be those in
 # expected/<case>.sources (the mirror, suites, components and keyring of its
 # Debian entries, nothing of other archives); apt must read them without a
 # word, and would fetch the Debian sources of expected/<case>.uris and nothing
@@ -83,6 +84,20 @@ fi
 # Only a copy of the machine is used, and it must come out as it went in.
 cp -r "$here/machines/$case" "$work/etc"
 machine="$work/etc"
+
+if [ "$case" = broken ]; then
+  # apt cannot read this machine's entries: setup stops before it installs or
+  # fetches anything, with apt's own words and the older set-up's file named.
+  printf 'Dir::Etc::sourcelist "%s/sources.list";\nDir::Etc::sourceparts "%s/sources.list.d";\n' "$machine" "$machine" >"$work/apt.conf"
+  if APT_CONFIG="$work/apt.conf" bash "$src/scripts/setup" >"$work/setup.out" 2>&1; then
+    fail "setup went on though apt cannot read the machine's entries"
+  fi
+  grep -q '^E: Conflicting values set for option Signed-By' "$work/setup.out" || fail "setup does not say what apt said"
+  grep -qF "wrote $machine/sources.list.d/vantrix-deb-src.sources" "$work/setup.out" || fail "setup does not name the older set-up's file"
+  [ $status = 0 ] || cat "$work/setup.out"
+  diff -r "$here/machines/$case" "$machine" || fail "the machine's apt folder changed"
+  exit $status
+fi
 machine_apt "$machine" update --print-uris >/dev/null 2>"$work/machine.err" ||
   { fail "the fixture machine's own apt does not read its entries:"; cat "$work/machine.err"; }
 
