@@ -17,8 +17,18 @@ if [ -s "$work/uncommitted.patch" ]; then git -C "$work/src" apply "$work/uncomm
 status=0
 env -u VANTRIX_BUILD_DIR bash "$work/src/scripts/demo" >"$work/demo.log" 2>&1 || status=$?
 cat "$work/demo.log"
-[ $status = 0 ] || { echo "scripts/demo exited with $status"; exit 1; }
+wine_log="$work/src/build/demo-wine.log"
+if [ $status != 0 ]; then
+  [ ! -s "$wine_log" ] || { echo "--- Wine's messages ($wine_log):"; cat "$wine_log"; }
+  echo "scripts/demo exited with $status"
+  exit 1
+fi
 grep -q '^Outcome: success\.' "$work/demo.log" || { echo "the demo's story did not end in success"; exit 1; }
+# The output is the demo's story alone: Wine's own messages went to its log.
+if grep -nE '^([0-9a-f]{4}:)?(err|warn|fixme|trace):|^wine: |The explorer process failed to start' "$work/demo.log"; then
+  echo "the demo's output holds Wine's own messages (above), which belong in $wine_log"
+  exit 1
+fi
 
 # The README's test preset finds that build's tests and runs one.
 ( cd "$work/src" && ctest --preset default -R '^layers$' ) >"$work/ctest-preset.log" 2>&1 ||
