@@ -4,12 +4,12 @@
 # its apt lists. No download: apt only says what an update would fetch.
 #   check_deb_src.sh SOURCE_DIR WORK_DIR CASE
 # CASE is a folder of machines/, or "enabled" for each spelling of a stanza's
-# Enabled field. "broken" is a machine whose apt an older set-up stopped, which
-# setup must leave as it is. For another machine, the state's entries must be those in
-# expected/<case>.sources (the mirror, suites, components and keyring of its
-# Debian entries, nothing of other archives); apt must read them without a
-# word, and would fetch the Debian sources of expected/<case>.uris and nothing
-# else; the machine's files stay as they were, and its apt reads them still.
+# Enabled field. On a machine, the state's entries must be expected/<case>.sources
+# (the mirror, suites, components and keyring of its Debian entries, nothing of
+# other archives); apt must read them without a word and would fetch the
+# indexes of expected/<case>.uris and nothing else; the machine's files stay as
+# they were, and its apt reads them still. machines/broken is a machine whose
+# apt an older set-up stopped: setup stops there too, says why and changes nothing.
 set -euo pipefail
 src=$1 work=$2 case=$3
 here="$src/tests/setup"
@@ -48,8 +48,10 @@ Enabled: $value
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 EOF
     ours=0 apts=0
-    bash "$src/scripts/debian-deb-src" --etc "$machine" --lists "$lists" | grep -q '^Suites:.*trixie' && ours=1
-    machine_apt "$machine" update --print-uris 2>/dev/null | grep -q '/dists/trixie/' && apts=1
+    entries=$(bash "$src/scripts/debian-deb-src" --etc "$machine" --lists "$lists")
+    uris=$(machine_apt "$machine" update --print-uris 2>/dev/null)
+    grep -q '^Suites:.*trixie' <<<"$entries" && ours=1
+    grep -q '/dists/trixie/' <<<"$uris" && apts=1
     [ $ours = "$on" ] || fail "Enabled: \"$value\" reads as $([ $ours = 1 ] && echo on || echo off)"
     [ $apts = "$on" ] || fail "apt reads Enabled: \"$value\" as $([ $apts = 1 ] && echo on || echo off), not as this table says"
   done <<'EOF'
