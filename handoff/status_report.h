@@ -52,7 +52,7 @@ struct StatusReport {
     int64_t nowMs = 0;                  // the steady clock's reading, for the seconds of waiting jobs
 };
 
-// The report as one line of JSON (the schema is in the README), valid UTF-8
+// The report as one line of JSON (the schema is in docs/page-protocol.md), valid UTF-8
 // whatever the texts hold.
 std::string StatusJson(const StatusReport& report);
 
