@@ -140,9 +140,12 @@ TEST_F(StatusRequests, TheStatusIsGatheredOffTheHostsThreadAndComesBackThroughTh
     EXPECT_EQ(handedOff[0].function, "BwApiUpdateSessionFunctionSet_v2");
     EXPECT_EQ(handedOff[0].args, Args{standin::PointerText(&answers.callback)});
 
-    EXPECT_EQ(Answered(), std::vector<Args>{(Args{"7", "status:|" + FakeStatus()})});
-    EXPECT_NE(status.thread, 0u);
-    EXPECT_NE(status.thread, ::GetCurrentThreadId());
+    // Read before this test asks for the status itself, on its own thread.
+    const std::vector<Args> sent = Answered();
+    const DWORD gatheredOn = status.thread;
+    EXPECT_EQ(sent, std::vector<Args>{(Args{"7", "status:|" + FakeStatus()})});
+    EXPECT_NE(gatheredOn, 0u);
+    EXPECT_NE(gatheredOn, ::GetCurrentThreadId());
     // Asked for once by the page, once by this test.
     EXPECT_EQ(status.asked, 2);
     const auto requests = host.Calls("BwApiUpdateSessionFunctionRequest_v2");
