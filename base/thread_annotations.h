@@ -11,7 +11,10 @@
 // (the right to write a value before it is handed over, say) can be one.
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
+#include <utility>
 
 #if defined(__clang__)
 #define VX_THREAD_ANNOTATION(x) __attribute__((x))
@@ -58,6 +61,7 @@ public:
     void Unlock() RELEASE() { mutex_.unlock(); }
 
 private:
+    friend class CondVar;
     std::mutex mutex_;
 };
 
@@ -71,6 +75,25 @@ public:
 
 private:
     Mutex& mutex_;
+};
+
+// A condition variable for a Mutex. The predicate runs with the mutex held,
+// so a lambda that reads what it guards says so: [&]() REQUIRES(mutex_) {...}.
+class CondVar {
+public:
+    // Gives the mutex up until notified and `done()`, or until `time` has
+    // passed; holds it again on return. Whether `done()`.
+    template <typename Rep, typename Period, typename Done>
+    bool WaitFor(Mutex& mutex, std::chrono::duration<Rep, Period> time, Done done) REQUIRES(mutex) {
+        std::unique_lock<std::mutex> lock(mutex.mutex_, std::adopt_lock);
+        const bool met = condition_.wait_for(lock, time, std::move(done));
+        lock.release();  // still held, as on entry
+        return met;
+    }
+    void NotifyAll() noexcept { condition_.notify_all(); }
+
+private:
+    std::condition_variable condition_;
 };
 
 }  // namespace vx

@@ -580,12 +580,13 @@ BOOL WINAPI ShellTakesIt(SHELLEXECUTEINFOW*) { return TRUE; }
 struct AnswersToWindow {
     BwApiCallbackBase callback{&vx::CallbackTable<AnswersToWindow, vx::kInvokeFailedResult>::table};
     vx::VStitcherSettings* window = nullptr;
-    int32_t Invoke(BwApiGarment, int32_t, const char* data) {
+    int32_t Invoke(BwApiGarment, int32_t, const char* data) REQUIRES(vx::TheHostThread) {
         return vx::DeliverPageAnswer(*window, data).value_or(vx::kInvokeFailedResult);
     }
 };
 
 std::vector<Row> BenchPageRequests(const fs::path& bin) {
+    vx::OnHostThread();  // the benchmark's thread plays the host's
     Progress("6: the settings page's requests");
     std::vector<Row> rows;
     constexpr BwApiWindow kWindow = 7;  // the stand-in host's window id

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "hostapi/callback_object.h"
+#include "hostapi/host_thread.h"
 #include "settings/settings_window.h"
 
 #include <cstdint>
@@ -76,7 +77,7 @@ public:
     // The window page answers go to; without it, every text is a notice.
     const VStitcherSettings* settingsWindow = nullptr;
 
-    int32_t Invoke(BwApiGarment garment, int32_t callbackId, const char* data);
+    int32_t Invoke(BwApiGarment garment, int32_t callbackId, const char* data) REQUIRES(TheHostThread);
 };
 
 }  // namespace vx

@@ -7,6 +7,7 @@
 
 #include "base/guard.h"
 #include "hostapi/BWPluginAPI.h"
+#include "hostapi/host_thread.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -19,7 +20,8 @@ namespace vx {
 inline constexpr int32_t kInvokeFailedResult = 1;
 
 // Owner: a standard-layout class whose first member is `BwApiCallbackBase callback`
-// and that has `int32_t Invoke(BwApiGarment, int32_t, const char*)`.
+// and that has `int32_t Invoke(BwApiGarment, int32_t, const char*)`, which may
+// require TheHostThread.
 // OnFailure: what the host gets when Invoke throws.
 template <typename Owner, int32_t OnFailure>
 struct CallbackTable {
@@ -29,7 +31,10 @@ struct CallbackTable {
                           const char* data) noexcept {
         static_assert(std::is_standard_layout_v<Owner> && offsetof(Owner, callback) == 0,
                       "the host's pointer to the callback member is a pointer to its owner");
-        return Guarded(OnFailure, [&] { return reinterpret_cast<Owner*>(self)->Invoke(garment, callbackId, data); });
+        return Guarded(OnFailure, [&] {
+            OnHostThread();  // the host calls back on its own thread only
+            return reinterpret_cast<Owner*>(self)->Invoke(garment, callbackId, data);
+        });
     }
 
     static constexpr BwApiCallbackTable table{&Destroy, &Invoke};

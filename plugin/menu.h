@@ -8,6 +8,7 @@
 #include "handoff/import_job.h"
 #include "hostapi/callback_object.h"
 #include "hostapi/host_generation.h"
+#include "hostapi/host_thread.h"
 #include "hostapi/plugin_descriptor.h"
 #include "settings/settings_window.h"
 
@@ -26,11 +27,11 @@ public:
     const HostGeneration generation;
 
     // Runs the entry of that id; 1 and nothing done for any other id.
-    int32_t Invoke(BwApiGarment garment, int32_t callbackId, const char* data);
+    int32_t Invoke(BwApiGarment garment, int32_t callbackId, const char* data) REQUIRES(TheHostThread);
 };
 
 extern VStitcherImportErrorHandler TheImportErrorHandler;
-extern std::string CurrentGarmentName;  // the garment exported last; host thread only
+extern std::string CurrentGarmentName GUARDED_BY(TheHostThread);  // the garment exported last
 extern VStitcherSettings TheSettingsWindow;
 
 // The integer the host is given for a render: our outcome's, or the host's own

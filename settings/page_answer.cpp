@@ -36,7 +36,10 @@ void AnswerFromOwnThread(VStitcherSettings& window, std::atomic<bool>& busy, Pag
         });
     if (started) return;
     busy = false;
-    Guarded([&] { SendToOpenWindow(window, failureAnswer); });
+    Guarded([&] {
+        OnHostThread();  // run here and now, inside this call
+        SendToOpenWindow(window, failureAnswer);
+    });
 }
 
 std::optional<int32_t> DeliverPageAnswer(const VStitcherSettings& window, const char* data) {

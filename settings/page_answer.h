@@ -18,21 +18,21 @@ namespace vx {
 // What a request's thread does: the whole answer, its prefix included.
 using PageWork = std::function<std::string()>;
 
-// [main-thread] Starts `work` on a thread that holds this module until its last
+// Starts `work` on a thread that holds this module until its last
 // instruction, and returns at once. The thread clears `busy`, then hands its
 // answer to the host as a deferred request; the host calls `window.deferredCall`
 // back with it on its own thread. When the work throws, its answer is
 // `failureAnswer`. Without a thread (or a deferred-call object) `busy` is cleared
 // and `failureAnswer` goes to the page here and now.
 void AnswerFromOwnThread(VStitcherSettings& window, std::atomic<bool>& busy, PageWork work,
-                         std::string failureAnswer) noexcept;
+                         std::string failureAnswer) noexcept REQUIRES(TheHostThread);
 
-// [main-thread] When `data` is a page answer, sends it to the settings window
+// When `data` is a page answer, sends it to the settings window
 // open now, or drops it when none is, and gives Invoke's result; nothing for
 // any other text.
-std::optional<int32_t> DeliverPageAnswer(const VStitcherSettings& window, const char* data);
+std::optional<int32_t> DeliverPageAnswer(const VStitcherSettings& window, const char* data) REQUIRES(TheHostThread);
 
-// [main-thread] Sends `text` to the settings window when one is open.
-void SendToOpenWindow(const VStitcherSettings& window, std::string_view text);
+// Sends `text` to the settings window when one is open.
+void SendToOpenWindow(const VStitcherSettings& window, std::string_view text) REQUIRES(TheHostThread);
 
 }  // namespace vx

@@ -41,7 +41,7 @@ int32_t SendSettings(BwApiWindow window) {
     return 0;
 }
 
-void CloseWindow(VStitcherSettings& self) {
+void CloseWindow(VStitcherSettings& self) REQUIRES(TheHostThread) {
     BwApiWndHTMLClose(self.windowId);
     self.windowOpen = false;
 }
@@ -52,14 +52,14 @@ void ShowNotice(const char* text) {
 }
 
 // The page holds back its Save after a reply until it hears from us again.
-int32_t TryAgain(const VStitcherSettings& self, const char* notice) {
+int32_t TryAgain(const VStitcherSettings& self, const char* notice) REQUIRES(TheHostThread) {
     ShowNotice(notice);
     SendSettings(self.windowId);
     return 1;
 }
 
 // 1 when the reply is refused or cannot be stored and the page must try again, else 0.
-int32_t HandleReply(VStitcherSettings& self, const std::string& reply) {
+int32_t HandleReply(VStitcherSettings& self, const std::string& reply) REQUIRES(TheHostThread) {
     if (reply.empty()) {
         CloseWindow(self);
         return 0;
@@ -81,7 +81,7 @@ int32_t HandleReply(VStitcherSettings& self, const std::string& reply) {
     return 0;
 }
 
-int32_t HandleBrowse(VStitcherSettings& self, const std::string& fieldFolder) {
+int32_t HandleBrowse(VStitcherSettings& self, const std::string& fieldFolder) REQUIRES(TheHostThread) {
     if (self.pickerShown.exchange(true)) {
         // The page waits for an answer before it asks again: a bare one
         // changes nothing and lets it ask once the picker has gone.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "hostapi/callback_object.h"
+#include "hostapi/host_thread.h"
 
 #include <atomic>
 #include <cstdint>
@@ -21,8 +22,8 @@ using StatusAnswer = std::string (*)() noexcept;
 class VStitcherSettings {
 public:
     BwApiCallbackBase callback{&CallbackTable<VStitcherSettings, kInvokeFailedResult>::table};
-    int32_t windowId = 0;     // [main-thread] the settings window opened last; 0 before the first
-    bool windowOpen = false;  // [main-thread] windowId is open as far as the plug-in knows
+    int32_t windowId GUARDED_BY(TheHostThread) = 0;     // the settings window opened last; 0 before the first
+    bool windowOpen GUARDED_BY(TheHostThread) = false;  // windowId is open as far as the plug-in knows
     // Without it, the page's status request is refused like any reply that is not one.
     StatusAnswer statusAnswer = nullptr;
     // The object the host calls back with deferred requests; it hands page
@@ -35,11 +36,11 @@ public:
     std::atomic<bool> statusAsked{false};
     std::atomic<bool> logFolderAsked{false};
 
-    int32_t Invoke(BwApiGarment garment, int32_t callbackId, const char* data);
+    int32_t Invoke(BwApiGarment garment, int32_t callbackId, const char* data) REQUIRES(TheHostThread);
 };
 
 // Opens the settings page (settings/settings_window_names.h) in a host window and registers `window` for its events,
 // closing the window it opened before, if any. Always 0.
-int32_t OpenSettingsWindow(VStitcherSettings& window);
+int32_t OpenSettingsWindow(VStitcherSettings& window) REQUIRES(TheHostThread);
 
 }  // namespace vx

@@ -11,10 +11,10 @@
 
 namespace vx {
 
-// [main-thread] Hands off `text` when it is the status request or the request
+// Hands off `text` when it is the status request or the request
 // to open the trace log's folder, and gives Invoke's result; nothing for any
 // other text.
-std::optional<int32_t> HandleStatusRequest(VStitcherSettings& window, std::string_view text);
+std::optional<int32_t> HandleStatusRequest(VStitcherSettings& window, std::string_view text) REQUIRES(TheHostThread);
 
 // Opens the folder of the trace log in Explorer when it is an existing
 // folder; nothing when it was opened, else why not. Waits for the shell's

@@ -3,6 +3,7 @@
 // flags any host call made off the host's main thread, except the one call that
 // the library allows from any thread.
 #include "base/text.h"
+#include "base/thread_annotations.h"
 #include "hostapi/message_box.h"
 #include "standins/host/standin_control.h"
 
@@ -11,11 +12,9 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <deque>
 #include <fstream>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -50,29 +49,29 @@ struct Deferred {
 };
 
 struct Host {
-    std::mutex mutex;
-    std::condition_variable deferredArrived;
-    DWORD mainThread = 0;
+    vx::Mutex mutex;
+    vx::CondVar deferredArrived;
+    DWORD mainThread GUARDED_BY(mutex) = 0;
 
     // script
-    std::string hostText = R"({"name":"VStitcher","version":"2019.1.340"})";
-    std::string garmentName = "Dress";
-    int32_t exportResult = 0;
-    std::deque<int32_t> answers;
-    int32_t windowId = 7;
-    bool windowIdWritten = true;
+    std::string hostText GUARDED_BY(mutex) = R"({"name":"VStitcher","version":"2019.1.340"})";
+    std::string garmentName GUARDED_BY(mutex) = "Dress";
+    int32_t exportResult GUARDED_BY(mutex) = 0;
+    std::deque<int32_t> answers GUARDED_BY(mutex);
+    int32_t windowId GUARDED_BY(mutex) = 7;
+    bool windowIdWritten GUARDED_BY(mutex) = true;
 
     // state
-    std::deque<Call> journal;
-    int32_t violations = 0;
-    std::vector<std::pair<int32_t, BwApiCallbackBase*>> menus;
-    BwApiCallbackBase* deferredCallback = nullptr;
-    std::deque<Deferred> deferred;
+    std::deque<Call> journal GUARDED_BY(mutex);
+    int32_t violations GUARDED_BY(mutex) = 0;
+    std::vector<std::pair<int32_t, BwApiCallbackBase*>> menus GUARDED_BY(mutex);
+    BwApiCallbackBase* deferredCallback GUARDED_BY(mutex) = nullptr;
+    std::deque<Deferred> deferred GUARDED_BY(mutex);
     // Unloaded: its deferred requests are dropped, those queued and those still
     // to come from its threads, until a plug-in is initialised again.
-    bool pluginUnloaded = false;
-    std::vector<Registration> registrations;
-    std::vector<std::pair<BwApiWindow, bool>> windows;  // id, open
+    bool pluginUnloaded GUARDED_BY(mutex) = false;
+    std::vector<Registration> registrations GUARDED_BY(mutex);
+    std::vector<std::pair<BwApiWindow, bool>> windows GUARDED_BY(mutex);  // id, open
 };
 
 Host& TheHost() {
@@ -86,7 +85,7 @@ std::string Text(const char* s) { return s ? std::string(s) : std::string("(null
 
 void Journal(const char* function, std::vector<std::string> args, bool anyThread = false) {
     Host& h = TheHost();
-    std::lock_guard lock(h.mutex);
+    vx::MutexLock lock(h.mutex);
     Call c;
     c.function = function;
     c.args = std::move(args);
@@ -125,7 +124,10 @@ bool WriteExportFile(const std::string& request) {
 }  // namespace
 
 BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
-    if (reason == DLL_PROCESS_ATTACH) TheHost().mainThread = ::GetCurrentThreadId();
+    if (reason == DLL_PROCESS_ATTACH) {
+        vx::MutexLock lock(TheHost().mutex);
+        TheHost().mainThread = ::GetCurrentThreadId();
+    }
     return TRUE;
 }
 
@@ -149,14 +151,14 @@ void BwApiStringRelease(BwApiStringHandle s) {
 
 int32_t BwApiHostApplicationGet(BwApiStringHandle out) {
     Journal("BwApiHostApplicationGet", {PointerText(out)});
-    std::lock_guard lock(TheHost().mutex);
+    vx::MutexLock lock(TheHost().mutex);
     if (out) out->text = TheHost().hostText;
     return 0;
 }
 
 int32_t BwApiIdentifierSet(const char* identifier) {
     Journal("BwApiIdentifierSet", {Text(identifier)});
-    std::lock_guard lock(TheHost().mutex);
+    vx::MutexLock lock(TheHost().mutex);
     TheHost().pluginUnloaded = false;
     return 0;
 }
@@ -168,7 +170,7 @@ int32_t BwApiPluginNameSet(const char* name) {
 
 int32_t BwApiMenuFunctionAdd(const char* label, BwApiCallbackBase* callback, int32_t id) {
     Journal("BwApiMenuFunctionAdd", {Text(label), PointerText(callback), std::to_string(id)});
-    std::lock_guard lock(TheHost().mutex);
+    vx::MutexLock lock(TheHost().mutex);
     TheHost().menus.emplace_back(id, callback);
     return 0;
 }
@@ -180,7 +182,7 @@ int32_t BwApiMenuFunctionReloadAdd(void) {
 
 int32_t BwApiGarmentNameGet(BwApiGarment garment, BwApiStringHandle out) {
     Journal("BwApiGarmentNameGet", {PointerText(garment), PointerText(out)});
-    std::lock_guard lock(TheHost().mutex);
+    vx::MutexLock lock(TheHost().mutex);
     if (out) out->text = TheHost().garmentName;
     return 0;
 }
@@ -189,7 +191,7 @@ int32_t BwApiRenderExport3DObject(BwApiGarment garment, const char* request) {
     Journal("BwApiRenderExport3DObject", {PointerText(garment), Text(request)});
     int32_t result;
     {
-        std::lock_guard lock(TheHost().mutex);
+        vx::MutexLock lock(TheHost().mutex);
         result = TheHost().exportResult;
     }
     if (result == 0 && !(request && WriteExportFile(request))) result = -2;
@@ -199,7 +201,7 @@ int32_t BwApiRenderExport3DObject(BwApiGarment garment, const char* request) {
 int32_t BwApiWndMessageBox(const char* text, int32_t type, int32_t* answer) {
     Journal("BwApiWndMessageBox", {Text(text), std::to_string(type)});
     Host& h = TheHost();
-    std::lock_guard lock(h.mutex);
+    vx::MutexLock lock(h.mutex);
     int32_t a = kDefaultAnswer;
     if (!h.answers.empty()) {
         a = h.answers.front();
@@ -211,7 +213,7 @@ int32_t BwApiWndMessageBox(const char* text, int32_t type, int32_t* answer) {
 
 int32_t BwApiUpdateSessionFunctionSet_v2(BwApiCallbackBase* callback) {
     Journal("BwApiUpdateSessionFunctionSet_v2", {PointerText(callback)});
-    std::lock_guard lock(TheHost().mutex);
+    vx::MutexLock lock(TheHost().mutex);
     TheHost().deferredCallback = callback;
     return 0;
 }
@@ -221,11 +223,11 @@ int32_t BwApiUpdateSessionFunctionRequest_v2(const char* identifier, int32_t kin
             /*anyThread=*/true);
     Host& h = TheHost();
     {
-        std::lock_guard lock(h.mutex);
+        vx::MutexLock lock(h.mutex);
         if (h.pluginUnloaded) return 0;
         h.deferred.push_back({kind, Text(data)});
     }
-    h.deferredArrived.notify_all();
+    h.deferredArrived.NotifyAll();
     return 0;
 }
 
@@ -235,7 +237,7 @@ int32_t BwApiWndHTMLCreateUrl(const char* url, const char* title, const char* op
                                       std::to_string(rect.x) + "," + std::to_string(rect.y) + "," +
                                           std::to_string(rect.width) + "," + std::to_string(rect.height)});
     Host& h = TheHost();
-    std::lock_guard lock(h.mutex);
+    vx::MutexLock lock(h.mutex);
     if (!h.windowIdWritten) return -1;
     if (window) *window = h.windowId;
     h.windows.emplace_back(h.windowId, true);
@@ -246,7 +248,7 @@ int32_t BwApiWndHTMLEventRegister(BwApiWindow window, int32_t eventKind, BwApiCa
                                   int32_t callbackId) {
     Journal("BwApiWndHTMLEventRegister",
             {std::to_string(window), std::to_string(eventKind), PointerText(callback), std::to_string(callbackId)});
-    std::lock_guard lock(TheHost().mutex);
+    vx::MutexLock lock(TheHost().mutex);
     TheHost().registrations.push_back({window, eventKind, callback, callbackId});
     return 0;
 }
@@ -258,7 +260,7 @@ int32_t BwApiWndHTMLMessageSend(BwApiWindow window, const char* text) {
 
 int32_t BwApiWndHTMLClose(BwApiWindow window) {
     Journal("BwApiWndHTMLClose", {std::to_string(window)});
-    std::lock_guard lock(TheHost().mutex);
+    vx::MutexLock lock(TheHost().mutex);
     for (auto& w : TheHost().windows)
         if (w.first == window) w.second = false;
     return 0;
@@ -268,7 +270,7 @@ int32_t BwApiWndHTMLClose(BwApiWindow window) {
 
 void StandInReset(void) {
     Host& h = TheHost();
-    std::lock_guard lock(h.mutex);
+    vx::MutexLock lock(h.mutex);
     h.mainThread = ::GetCurrentThreadId();
     h.hostText = R"({"name":"VStitcher","version":"2019.1.340"})";
     h.garmentName = "Dress";
@@ -287,39 +289,39 @@ void StandInReset(void) {
 }
 
 void StandInSetHostText(const char* text) {
-    std::lock_guard lock(TheHost().mutex);
+    vx::MutexLock lock(TheHost().mutex);
     TheHost().hostText = Text(text);
 }
 
 void StandInSetGarmentName(const char* name) {
-    std::lock_guard lock(TheHost().mutex);
+    vx::MutexLock lock(TheHost().mutex);
     TheHost().garmentName = Text(name);
 }
 
 void StandInSetExportResult(int32_t result) {
-    std::lock_guard lock(TheHost().mutex);
+    vx::MutexLock lock(TheHost().mutex);
     TheHost().exportResult = result;
 }
 
 void StandInQueueMessageBoxAnswer(int32_t answer) {
-    std::lock_guard lock(TheHost().mutex);
+    vx::MutexLock lock(TheHost().mutex);
     TheHost().answers.push_back(answer);
 }
 
 void StandInSetWindowId(int32_t id, int32_t written) {
-    std::lock_guard lock(TheHost().mutex);
+    vx::MutexLock lock(TheHost().mutex);
     TheHost().windowId = id;
     TheHost().windowIdWritten = written != 0;
 }
 
 int32_t StandInJournalCount(void) {
-    std::lock_guard lock(TheHost().mutex);
+    vx::MutexLock lock(TheHost().mutex);
     return static_cast<int32_t>(TheHost().journal.size());
 }
 
 int32_t StandInJournalAt(int32_t index, StandInCall* out) {
     Host& h = TheHost();
-    std::lock_guard lock(h.mutex);
+    vx::MutexLock lock(h.mutex);
     if (!out || index < 0 || static_cast<size_t>(index) >= h.journal.size()) return 0;
     const Call& c = h.journal[static_cast<size_t>(index)];
     *out = {c.function.c_str(), static_cast<int32_t>(c.argv.size()), c.argv.data(), c.threadId, c.onMainThread ? 1 : 0};
@@ -327,14 +329,14 @@ int32_t StandInJournalAt(int32_t index, StandInCall* out) {
 }
 
 int32_t StandInViolationCount(void) {
-    std::lock_guard lock(TheHost().mutex);
+    vx::MutexLock lock(TheHost().mutex);
     return TheHost().violations;
 }
 
 int32_t StandInInvokeMenu(int32_t id, BwApiGarment garment, int32_t* result) {
     BwApiCallbackBase* callback = nullptr;
     {
-        std::lock_guard lock(TheHost().mutex);
+        vx::MutexLock lock(TheHost().mutex);
         for (const auto& m : TheHost().menus)
             if (m.first == id) callback = m.second;
     }
@@ -349,9 +351,9 @@ int32_t StandInDeliverDeferred(int32_t timeoutMs) {
     std::deque<Deferred> pending;
     BwApiCallbackBase* callback = nullptr;
     {
-        std::unique_lock lock(h.mutex);
-        h.deferredArrived.wait_for(lock, std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs),
-                                   [&] { return !h.deferred.empty(); });
+        vx::MutexLock lock(h.mutex);
+        h.deferredArrived.WaitFor(h.mutex, std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs),
+                                  [&]() REQUIRES(h.mutex) { return !h.deferred.empty(); });
         pending.swap(h.deferred);
         callback = h.deferredCallback;
     }
@@ -366,14 +368,14 @@ int32_t StandInDeliverDeferred(int32_t timeoutMs) {
 }
 
 int32_t StandInDeferredQueued(void) {
-    std::lock_guard lock(TheHost().mutex);
+    vx::MutexLock lock(TheHost().mutex);
     return static_cast<int32_t>(TheHost().deferred.size());
 }
 
 int32_t StandInRaiseHtmlEvent(BwApiWindow window, int32_t kind, const char* data, int32_t* lastResult) {
     std::vector<Registration> matching;
     {
-        std::lock_guard lock(TheHost().mutex);
+        vx::MutexLock lock(TheHost().mutex);
         for (const auto& r : TheHost().registrations)
             if (r.window == window && r.kind == kind) matching.push_back(r);
     }
@@ -385,7 +387,7 @@ int32_t StandInRaiseHtmlEvent(BwApiWindow window, int32_t kind, const char* data
 }
 
 int32_t StandInWindowOpen(BwApiWindow window) {
-    std::lock_guard lock(TheHost().mutex);
+    vx::MutexLock lock(TheHost().mutex);
     int32_t open = 0;  // the latest window of that id decides
     for (const auto& w : TheHost().windows)
         if (w.first == window) open = w.second ? 1 : 0;
@@ -394,7 +396,7 @@ int32_t StandInWindowOpen(BwApiWindow window) {
 
 void StandInForgetPlugin(void) {
     Host& h = TheHost();
-    std::lock_guard lock(h.mutex);
+    vx::MutexLock lock(h.mutex);
     h.menus.clear();
     h.deferredCallback = nullptr;
     h.deferred.clear();

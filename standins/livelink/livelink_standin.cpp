@@ -25,6 +25,7 @@
 //                       connect, so that callers who do not take turns read each other's scene
 //   VXSTANDIN_DIR, VXSTANDIN_TRACE  see scene_exchange.h
 #include "base/text.h"
+#include "base/thread_annotations.h"
 #include "base/unique_handle.h"
 #include "livelink/live_link_tables.h"
 #include "standins/renderer/scene_exchange.h"
@@ -33,12 +34,10 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -139,12 +138,12 @@ struct QueryObject {
 };
 
 // The reply state of the one query object; its calls may come from any thread.
-std::mutex g_lock;
-bool g_connected = false;
-std::string g_scene;      // as read at the last successful connect
-std::string g_reply;      // what scene_xml last handed out
-uint64_t g_connects = 0;  // connects so far, for await-connect
-std::condition_variable g_connectMade;
+vx::Mutex g_lock;
+bool g_connected GUARDED_BY(g_lock) = false;
+std::string g_scene GUARDED_BY(g_lock);      // as read at the last successful connect
+std::string g_reply GUARDED_BY(g_lock);      // what scene_xml last handed out
+uint64_t g_connects GUARDED_BY(g_lock) = 0;  // connects so far, for await-connect
+vx::CondVar g_connectMade;
 
 // A scene file counts only if it was written since the process started: a file left by an
 // ended renderer may carry the number that the system has given to a new process. Some slack,
@@ -180,7 +179,7 @@ std::optional<std::string> ReadScene(DWORD pid, ULONGLONG since) {
 uint8_t Connect(void*, int64_t pid) {
     // Before the lock, so that the hang holds nothing of the library's own.
     if (CurrentMode() == Mode::HangConnect) HangWhile(L"hang-connect", "connect " + std::to_string(pid));
-    std::lock_guard lock(g_lock);
+    vx::MutexLock lock(g_lock);
     g_connected = false;
     g_scene.clear();
     const char* why = "not a process number";
@@ -196,7 +195,7 @@ uint8_t Connect(void*, int64_t pid) {
     }
     Say("connect " + std::to_string(pid) + (g_connected ? " -> yes" : std::string(" -> no (") + why + ")"));
     ++g_connects;
-    g_connectMade.notify_all();
+    g_connectMade.NotifyAll();
     return g_connected ? 1 : 0;
 }
 
@@ -222,10 +221,11 @@ std::string Padded(const std::string& scene) {
 
 const char* SceneXml(void*) {
     if (CurrentMode() == Mode::HangScene) HangWhile(L"hang-scene", "scene_xml");
-    std::unique_lock lock(g_lock);
+    vx::MutexLock lock(g_lock);
     if (CurrentMode() == Mode::AwaitConnect) {
         const uint64_t seen = g_connects;
-        g_connectMade.wait_for(lock, std::chrono::milliseconds(500), [seen] { return g_connects != seen; });
+        g_connectMade.WaitFor(g_lock, std::chrono::milliseconds(500),
+                              [seen]() REQUIRES(g_lock) { return g_connects != seen; });
     }
     const Mode mode = CurrentMode();
     if (!g_connected || mode == Mode::NullScene) {

@@ -21,6 +21,7 @@ int32_t CallAsTheHost(BwApiCallbackBase* object, int32_t callbackId, const char*
 }
 
 TEST(DeferredCall, APageAnswerGoesToTheOpenWindowAndAnyOtherTextIsANotice) {
+    vx::OnHostThread();  // this test's thread plays the host's
     vxtest::RegistryScope registry;
     standin::HostSimulator host;
     vx::VStitcherSettings window;

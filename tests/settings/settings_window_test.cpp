@@ -80,11 +80,13 @@ private:
 class SettingsWindow : public ::testing::Test {
 protected:
     void SetUp() override {
+        vx::OnHostThread();  // this test's thread plays the host's
         TheSettingsWindow.windowId = 0;
         TheSettingsWindow.windowOpen = false;
     }
 
     std::vector<HostCall> Open() {
+        vx::OnHostThread();  // this test's thread plays the host's
         const size_t from = host.JournalSize();
         EXPECT_EQ(vx::OpenSettingsWindow(TheSettingsWindow), 0);
         return host.JournalFrom(from);
@@ -112,6 +114,7 @@ TEST_F(SettingsWindow, TheDefaultFolderCameFromTheRenderersSettingsFile) {
 }
 
 TEST_F(SettingsWindow, OpensThePageAndRegistersBothEvents) {
+    vx::OnHostThread();  // this test's thread plays the host's
     std::optional<BwApiWindow> previous;
     for (const BwApiWindow id : {42, -1, 0}) {
         SCOPED_TRACE(id);
@@ -145,6 +148,7 @@ TEST_F(SettingsWindow, OpensThePageAndRegistersBothEvents) {
 }
 
 TEST_F(SettingsWindow, NoWindowIdWrittenMeansNoRegistrations) {
+    vx::OnHostThread();  // this test's thread plays the host's
     TheSettingsWindow.windowId = 5;
     host.SetWindowId(9, /*written=*/false);
     const auto calls = Open();
@@ -186,6 +190,7 @@ TEST_F(SettingsWindow, PageReadySendsTheCurrentSettings) {
 }
 
 TEST_F(SettingsWindow, OnlyAnExistingAbsoluteFolderOrTheDefaultIsStoredAndClosesTheWindow) {
+    vx::OnHostThread();  // this test's thread plays the host's
     struct Case {
         const char* reply;  // {dir} an existing folder, {file} an existing file, {default} the default folder
         int32_t result;
@@ -259,6 +264,7 @@ TEST_F(SettingsWindow, OnlyAnExistingAbsoluteFolderOrTheDefaultIsStoredAndCloses
 }
 
 TEST_F(SettingsWindow, ASaveTheRegistryRefusesIsReportedAndTheWindowStaysOpen) {
+    vx::OnHostThread();  // this test's thread plays the host's
     // Below a volatile key no lasting key can be made, so the settings key cannot be created.
     for (const wchar_t* parent : {L"SOFTWARE\\Orvane\\Vantrix 9", L"SOFTWARE\\Orvane\\Vantrix 9\\Plugins"}) {
         SCOPED_TRACE(vx::WideToUtf8(parent));
@@ -466,6 +472,7 @@ protected:
 };
 
 TEST_F(Browse, StartsInTheFieldsFolderAndAnswersWithTheChosenOne) {
+    vx::OnHostThread();  // this test's thread plays the host's
     struct Case {
         const char* field;     // {dir} an existing folder
         const wchar_t* start;  // {dir} that folder, as the picker is given it
@@ -511,6 +518,7 @@ TEST_F(Browse, StartsInTheFieldsFolderAndAnswersWithTheChosenOne) {
 // Whatever the host's thread is, the picker has a thread of its own, in the
 // single-threaded apartment it needs, and the host's thread is left as it was.
 TEST_F(Browse, ThePickerRunsOnAThreadOfItsOwnWhateverTheHostsApartment) {
+    vx::OnHostThread();  // this test's thread plays the host's
     struct Case {
         const char* what;
         std::optional<DWORD> init;  // how the host's thread was initialised, if at all
@@ -566,6 +574,7 @@ TEST_F(Browse, ThePickerRunsOnAThreadOfItsOwnWhateverTheHostsApartment) {
 // The host's thread is back in the host's hands while the picker is up: what
 // the page and the host do meanwhile, and where the pick goes once it closes.
 TEST_F(Browse, WhatThePageDoesWhileThePickerIsUp) {
+    vx::OnHostThread();  // this test's thread plays the host's
     struct Case {
         const char* what;
         bool reopen;  // Settings chosen again while the picker is up: window 8 replaces window 7

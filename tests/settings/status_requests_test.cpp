@@ -99,6 +99,7 @@ protected:
 
     // Opens the window and raises one page message: what the host's thread did.
     std::vector<standin::HostCall> Ask(const std::string& text, int32_t result = 0) {
+        vx::OnHostThread();  // this test's thread plays the host's
         if (!window.windowOpen) {
             EXPECT_EQ(vx::OpenSettingsWindow(window), 0);
         }
@@ -168,7 +169,8 @@ TEST_F(StatusRequests, WithoutAStatusToGiveTheRequestIsRefusedLikeAnyMalformedRe
 }
 
 TEST_F(StatusRequests, AWindowSavedOrCancelledBeforeTheRequestStartsNoThread) {
-    Ask("");  // the page cancelled: the window closes
+    vx::OnHostThread();  // this test's thread plays the host's
+    Ask("");             // the page cancelled: the window closes
     ASSERT_FALSE(window.windowOpen);
     const size_t from = host.JournalSize();
     for (const char* text : {"status:|", "open-log-folder:|"}) EXPECT_EQ(host.RaiseHtmlEvent(kWindow, 2, text), 0);
@@ -179,6 +181,7 @@ TEST_F(StatusRequests, AWindowSavedOrCancelledBeforeTheRequestStartsNoThread) {
 // The answer goes to the window open when it comes back, or nowhere; requests
 // made while a status is being gathered share its answer.
 TEST_F(StatusRequests, ALateAnswerGoesToTheWindowOpenWhenItComes) {
+    vx::OnHostThread();  // this test's thread plays the host's
     struct Case {
         const char* what;
         std::optional<std::string> meanwhile;  // the page's reply while the status is gathered
