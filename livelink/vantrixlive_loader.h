@@ -14,7 +14,33 @@
 
 namespace vx {
 
+class LiveLinkGate;
 class LiveLinkTurn;
+// The live-link lock (below): the library's calls are made only while it is held.
+LiveLinkGate& LiveLinkLock();
+
+// The library's query object; its first field points to its table of operations
+// (livelink/live_link_tables.h).
+struct query_api;
+
+// The query object's connect: connects to the renderer process; true when connected.
+bool connect(query_api* api, int64_t pid) REQUIRES(LiveLinkLock());
+// Its scene_xml: the models of the renderer connected last, owned by the library; may be null.
+const char* scene_xml(query_api* api) REQUIRES(LiveLinkLock());
+
+class vantrix_live_loader {
+public:
+    // Destroying the record unloads its library, if one was loaded.
+
+    // Loads the library of the installation found for [low, high] and creates its live object.
+    // An initialise that throws counts as failed; its exception never leaves.
+    bool load(int low, int high) REQUIRES(LiveLinkLock());
+    // Asked afresh at every call; null without a live object.
+    vx::query_api* query_api() const REQUIRES(LiveLinkLock());
+
+    void* live = nullptr;
+    UniqueModule library;
+};
 
 // The live-link lock: one arrival check at a time talks to the library. A
 // semaphore of one rather than a mutex, since the thread that takes it is not the
@@ -52,8 +78,6 @@ private:
 
     UniqueHandleKernel semaphore_;
 };
-// The process's one live-link lock.
-LiveLinkGate& LiveLinkLock();
 
 // The live-link lock on its way from the job that took it to the thread that
 // makes the calls; given back when released, or else when destroyed (a thread
@@ -83,29 +107,6 @@ public:
     ~LiveLinkHold() RELEASE() { LiveLinkLock().unlock(); }
     LiveLinkHold(const LiveLinkHold&) = delete;
     LiveLinkHold& operator=(const LiveLinkHold&) = delete;
-};
-
-// The library's query object; its first field points to its table of operations
-// (livelink/live_link_tables.h).
-struct query_api;
-
-// The query object's connect: connects to the renderer process; true when connected.
-bool connect(query_api* api, int64_t pid) REQUIRES(LiveLinkLock());
-// Its scene_xml: the models of the renderer connected last, owned by the library; may be null.
-const char* scene_xml(query_api* api) REQUIRES(LiveLinkLock());
-
-class vantrix_live_loader {
-public:
-    // Destroying the record unloads its library, if one was loaded.
-
-    // Loads the library of the installation found for [low, high] and creates its live object.
-    // An initialise that throws counts as failed; its exception never leaves.
-    bool load(int low, int high) REQUIRES(LiveLinkLock());
-    // Asked afresh at every call; null without a live object.
-    vx::query_api* query_api() const REQUIRES(LiveLinkLock());
-
-    void* live = nullptr;
-    UniqueModule library;
 };
 
 // The query object, loading the library first if it is not loaded yet; null on failure,
