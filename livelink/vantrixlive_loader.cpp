@@ -9,8 +9,11 @@
 #include "lookup/installation_info.h"
 #include "lookup/renderer_file_names.h"
 
+#include <chrono>
+#include <cstdio>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace vx {
 namespace {
@@ -50,6 +53,75 @@ UniqueModule LoadFromFolder(const std::wstring& path) {
 bool connect(query_api* api, int64_t pid) { return QueryOperations(api).connect(api, pid) != 0; }
 
 const char* scene_xml(query_api* api) { return QueryOperations(api).scene_xml(api); }
+
+namespace {
+
+int64_t SteadyNowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+std::string LocalTimeText(const SYSTEMTIME& t) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute,
+                  t.wSecond);
+    return text;
+}
+
+}  // namespace
+
+LiveLinkGate::LiveLinkGate() noexcept : semaphore_(::CreateSemaphoreW(nullptr, 1, 1, nullptr)) {}
+
+void LiveLinkGate::lock() noexcept { ::WaitForSingleObject(semaphore_.get(), INFINITE); }
+
+void LiveLinkGate::unlock() noexcept {
+    // The semaphore is given back whatever happens to the record.
+    const std::optional<int64_t> silentMs = Guarded(std::optional<int64_t>(), [&]() -> std::optional<int64_t> {
+        std::lock_guard lock(callMutex_);
+        const std::optional<Call> call = std::exchange(call_, std::nullopt);
+        if (!call || !call->givenUp) return std::nullopt;
+        return SteadyNowMs() - call->beganMs;
+    });
+    ::ReleaseSemaphore(semaphore_.get(), 1, nullptr);
+    if (silentMs)
+        Guarded([&] { FILE_LOG(logWARNING) << "the live link answered again, after " << *silentMs << " ms"; });
+}
+
+uint64_t LiveLinkGate::CallBegins() {
+    Call call;
+    ::GetLocalTime(&call.began);
+    call.beganMs = SteadyNowMs();
+    std::lock_guard lock(callMutex_);
+    call.id = nextCall_++;
+    call_ = call;
+    return call.id;
+}
+
+void LiveLinkGate::GiveUp(uint64_t call) noexcept {
+    Guarded([&] {
+        SYSTEMTIME began{};
+        {
+            std::lock_guard lock(callMutex_);
+            if (!call_ || call_->id != call || call_->givenUp) return;
+            call_->givenUp = true;
+            began = call_->began;
+        }
+        FILE_LOG(logWARNING) << "the live link has not answered since " << LocalTimeText(began)
+                             << ": renders end as not responding until it does";
+    });
+}
+
+std::optional<LiveLinkSilence> LiveLinkGate::Silence() const noexcept {
+    return Guarded(std::optional<LiveLinkSilence>(), [&]() -> std::optional<LiveLinkSilence> {
+        std::optional<Call> call;
+        {
+            std::lock_guard lock(callMutex_);
+            if (!call_ || !call_->givenUp) return std::nullopt;
+            call = call_;
+        }
+        return LiveLinkSilence{LocalTimeText(call->began), call->beganMs};
+    });
+}
 
 LiveLinkGate& LiveLinkLock() {
     static LiveLinkGate gate;

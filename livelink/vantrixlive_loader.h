@@ -7,6 +7,8 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,26 +37,54 @@ public:
     UniqueModule library;
 };
 
+// Since when the live link has not answered: the call that holds the lock
+// began then, and the poll that made it has given up waiting for it.
+struct LiveLinkSilence {
+    std::string since;  // local time, "YYYY-MM-DD HH:MM:SS"
+    int64_t sinceMs;    // the steady clock's reading then
+};
+
 // The live-link lock: one arrival check at a time talks to the library. A
 // semaphore of one rather than a mutex, since the thread that takes it is not the
 // one that gives it back: a job takes it, with a deadline of its own, for the
 // thread that makes the calls, and that thread gives it back once they have
 // returned, however late. So a call stuck in the library keeps the lock, and
 // every other job gives up on it at its own deadline instead of waiting for ever.
+// Beside it, the call that holds it, so that a job can tell a live link that
+// has stopped answering from one that is busy.
 class LiveLinkGate {
 public:
-    LiveLinkGate() noexcept : semaphore_(::CreateSemaphoreW(nullptr, 1, 1, nullptr)) {}
+    LiveLinkGate() noexcept;
     LiveLinkGate(const LiveLinkGate&) = delete;
     LiveLinkGate& operator=(const LiveLinkGate&) = delete;
 
     // Signalled while the lock is free; a wait on it that succeeds takes the lock.
     HANDLE handle() const noexcept { return semaphore_.get(); }
     // Waits as long as it takes.
-    void lock() noexcept { ::WaitForSingleObject(semaphore_.get(), INFINITE); }
-    void unlock() noexcept { ::ReleaseSemaphore(semaphore_.get(), 1, nullptr); }
+    void lock() noexcept;
+    // The holder's calls have returned (and a silence has ended, in the trace log).
+    void unlock() noexcept;
+
+    // The holder's call begins now; the number to give it up by.
+    uint64_t CallBegins();
+    // The poll that made that call stops waiting for it: until it returns, the
+    // live link counts as not answering. The trace log says so once a call.
+    void GiveUp(uint64_t call) noexcept;
+    // Nothing while the lock is free or its holder's poll still waits for it.
+    std::optional<LiveLinkSilence> Silence() const noexcept;
 
 private:
+    struct Call {
+        uint64_t id = 0;
+        SYSTEMTIME began{};  // local time
+        int64_t beganMs = 0;
+        bool givenUp = false;
+    };
+
     UniqueHandleKernel semaphore_;
+    mutable std::mutex callMutex_;  // held only to read or write the record below
+    std::optional<Call> call_;      // guarded by callMutex_: the holder's call, once it has begun
+    uint64_t nextCall_ = 1;         // guarded by callMutex_
 };
 LiveLinkGate& LiveLinkLock();
 
