@@ -11,8 +11,12 @@
 #include "livelink/find_model.h"
 #include "log/log.h"
 #include "lookup/installation_info.h"
+#include "settings/folder_opener.h"
+#include "settings/folder_picker.h"
+#include "settings/page_answer.h"
 #include "settings/plugin_settings.h"
 #include "settings/renderer_settings_file.h"
+#include "settings/settings_window.h"
 #include "standins/host/host_simulator.h"
 #include "tests/support/support.h"
 
@@ -62,13 +66,21 @@ Stats Summarise(std::vector<double> us) {
 }
 
 // One kind of sample: `body` is timed; `settle`, untimed, runs after it, to
-// check the result and wait for whatever the body left running.
+// check the result and wait for whatever the body left running. A sample timed
+// in parts, with untimed waits between them, gives its own time as `measure`
+// in place of a body.
 struct Task {
     std::function<void()> body;
     std::function<void()> settle;
+    std::function<double()> measure;  // microseconds
 };
 
 double TimeOnce(const Task& task) {
+    if (task.measure) {
+        const double us = task.measure();
+        if (task.settle) task.settle();
+        return us;
+    }
     const auto start = Clock::now();
     task.body();
     const auto end = Clock::now();
@@ -495,53 +507,133 @@ std::vector<Row> BenchLookup() {
     return rows;
 }
 
-// ---- 6: the settings page's status answer on the host's thread ----
+// ---- 6: the settings page's requests, as the host's thread pays for them ----
 
-std::vector<Row> BenchStatus(const fs::path& bin) {
-    Progress("6: status answer");
+// The p99 of a figure at most `limit` times its baseline's p99.
+std::string TailVerdict(const Pair& p, double limit) {
+    char text[64];
+    std::snprintf(text, sizeof text, " (p99 ≤ %g× the baseline's)", limit);
+    return std::string(p.figure.p99 <= limit * p.baseline.p99 ? "**PASS**" : "**MISS**") + text;
+}
+
+// What the host's thread spends on one request the page makes: the event that
+// hands it off, and, once the request's own thread has queued its answer, the
+// deferred call that gives it to the page. The wait between them is not the
+// host's: its thread serves its windows meanwhile.
+Task PageRequest(standin::HostSimulator& host, BwApiWindow window, const std::string& request,
+                 const std::string& answerPrefix) {
+    return {nullptr,
+            [&host, answerPrefix] {
+                const auto sent = host.Calls("BwApiWndHTMLMessageSend");
+                Require(!sent.empty() && sent.back().args.at(1).rfind(answerPrefix, 0) == 0,
+                        "the answer was not sent as expected: " + answerPrefix);
+            },
+            [&host, window, request] {
+                auto start = Clock::now();
+                Require(host.RaiseHtmlEvent(window, 2, request) == 0, "the request was refused: " + request);
+                double us = Micros(Clock::now() - start);
+                Require(WaitUntil([&] { return host.DeferredQueued() > 0; }, 20'000), "no answer came: " + request);
+                start = Clock::now();
+                Require(host.DeliverDeferred(0) == 1, "the answer was not delivered: " + request);
+                us += Micros(Clock::now() - start);
+                return us;
+            }};
+}
+
+// What the page already asks of the host's thread when it opens: the settings message.
+Task PageReady(standin::HostSimulator& host, BwApiWindow window) {
+    return {[&host, window] { Require(host.RaiseHtmlEvent(window, 4, "") == 0, "the page-ready event failed"); },
+            [&host] {
+                const auto sent = host.Calls("BwApiWndHTMLMessageSend");
+                Require(!sent.empty() && sent.back().args.at(1).rfind("false:", 0) == 0,
+                        "the settings message was not sent");
+            }};
+}
+
+struct PageLayout {
+    const char* what;
+    bool valid;
+};
+constexpr PageLayout kPageLayouts[] = {{"a valid installation", true}, {"every key broken, as in 3a", false}};
+
+// Lays out the layout's installation in the registry, and on disk in `renderer` or `broken`.
+void LayOut(const PageLayout& layout, const Renderer& renderer, const vxtest::TempDir& broken) {
+    ClearRegistry();
+    if (layout.valid) {
+        // Version 9 with its live-link library, active, as its installer leaves it.
+        vxtest::Register({HKEY_CURRENT_USER, 9, renderer.exe.wstring(), (renderer.dir.Path() / L"bin").wstring(),
+                          renderer.resources.wstring()});
+        vxtest::WriteFile(renderer.dir.Path() / L"bin" / L"orvvantrixlive6_64.so", "MZ");
+        vxtest::SetMakerValue(HKEY_CURRENT_USER, L"VantrixActivePath", L"C:\\Program Files\\Orvane\\Vantrix 9\\");
+        vxtest::SetMakerValue(HKEY_CURRENT_USER, L"VantrixVersion", L"Vantrix 9");
+    } else {
+        RegisterDenseBroken(broken);
+    }
+}
+
+// The folder picker and the shell, answering at once: what the host's thread
+// pays does not depend on how long the designer or Explorer take.
+std::optional<std::wstring> PickedAtOnce(HWND, const std::wstring&) { return L"C:\\Picked"; }
+BOOL WINAPI ShellTakesIt(SHELLEXECUTEINFOW*) { return TRUE; }
+
+// The plug-in's deferred-call object, as the module wires it: page answers to the window.
+struct AnswersToWindow {
+    BwApiCallbackBase callback{&vx::CallbackTable<AnswersToWindow, vx::kInvokeFailedResult>::table};
+    vx::VStitcherSettings* window = nullptr;
+    int32_t Invoke(BwApiGarment, int32_t, const char* data) {
+        return vx::DeliverPageAnswer(*window, data).value_or(vx::kInvokeFailedResult);
+    }
+};
+
+std::vector<Row> BenchPageRequests(const fs::path& bin) {
+    Progress("6: the settings page's requests");
     std::vector<Row> rows;
-    struct Layout {
-        const char* id;
-        const char* what;
-        bool valid;
-    };
-    for (const Layout layout :
-         {Layout{"6a", "a valid installation", true}, Layout{"6b", "every key broken, as in 3a", false}}) {
-        ClearRegistry();
+    constexpr BwApiWindow kWindow = 7;  // the stand-in host's window id
+    const char* ids[][3] = {{"6a", "6c", "6e"}, {"6b", "6d", "6f"}};
+    for (size_t l = 0; l < std::size(kPageLayouts); ++l) {
+        const PageLayout& layout = kPageLayouts[l];
         const Renderer renderer;
         const vxtest::TempDir broken(L"vxbench-status");
-        if (layout.valid) {
-            // Version 9 with its live-link library, active, as its installer leaves it.
-            vxtest::Register({HKEY_CURRENT_USER, 9, renderer.exe.wstring(), (renderer.dir.Path() / L"bin").wstring(),
-                              renderer.resources.wstring()});
-            vxtest::WriteFile(renderer.dir.Path() / L"bin" / L"orvvantrixlive6_64.so", "MZ");
-            vxtest::SetMakerValue(HKEY_CURRENT_USER, L"VantrixActivePath", L"C:\\Program Files\\Orvane\\Vantrix 9\\");
-            vxtest::SetMakerValue(HKEY_CURRENT_USER, L"VantrixVersion", L"Vantrix 9");
-        } else {
-            RegisterDenseBroken(broken);
+        LayOut(layout, renderer, broken);
+        {
+            // The status through the real module: it gathers what a render would find.
+            standin::HostSimulator host;
+            Require(host.Load((bin / L"VantrixPlugin.dll").wstring()) && host.Init() == 1,
+                    "VantrixPlugin.dll did not load and initialise");
+            Require(host.SelectMenu(1) == 0, "the settings window did not open");
+            const std::string expected =
+                layout.valid ? "status:|{\"renderer\":{\"version\":9" : "status:|{\"renderer\":null";
+            const Pair p =
+                Alternate(10, 400, PageRequest(host, kWindow, "status:|", expected), PageReady(host, kWindow));
+            rows.push_back({ids[l][0], std::string("the Status view's status request, ") + layout.what, p.figure, "",
+                            "the settings message (page-ready event)", p.baseline, TailVerdict(p, 1.5)});
         }
+        // Open log folder and Browse… through the settings layer itself, with the
+        // shell and the picker answering at once, so that no Explorer window or
+        // dialog is shown hundreds of times.
         standin::HostSimulator host;
-        Require(host.Load((bin / L"VantrixPlugin.dll").wstring()) && host.Init() == 1,
-                "VantrixPlugin.dll did not load and initialise");
-        Require(host.SelectMenu(1) == 0, "the settings window did not open");
-        constexpr BwApiWindow kWindow = 7;  // the stand-in host's window id
-        std::optional<int32_t> result;
-        const std::string expected =
-            layout.valid ? "status:|{\"renderer\":{\"version\":9" : "status:|{\"renderer\":null";
-        const auto sentLast = [&](const std::string& prefix, const char* what) {
-            const auto sent = host.Calls("BwApiWndHTMLMessageSend");
-            Require(result == 0 && !sent.empty() && sent.back().args.at(1).rfind(prefix, 0) == 0, what);
-        };
-        const Task status{[&] { result = host.RaiseHtmlEvent(kWindow, 2, "status:|"); },
-                          [&] { sentLast(expected, "the status answer was not sent as expected"); }};
-        // What the page already asks of the host's thread when it opens: the settings message.
-        const Task baseline{[&] { result = host.RaiseHtmlEvent(kWindow, 4, ""); },
-                            [&] { sentLast("false:", "the settings message was not sent"); }};
-        const Pair p = Alternate(10, 400, status, baseline);
-        rows.push_back(
-            {layout.id, std::string("the Status view's status request answered on the host thread, ") + layout.what,
-             p.figure, "", "the settings message (page-ready event)", p.baseline, Verdict(p.figure, 5000, "5 ms")});
+        vx::VStitcherSettings window;
+        AnswersToWindow answers;
+        answers.window = &window;
+        window.deferredCall = &answers.callback;
+        const auto previousDialog = vx::SetFolderDialog(&PickedAtOnce);
+        const auto previousShell = vx::SetShellExecute(&ShellTakesIt);
+        Require(vx::OpenSettingsWindow(window) == 0 && window.windowOpen, "the settings window did not open");
+        const std::string logAnswer = layout.valid ? "open-log-folder:|" : "open-log-folder:|No Vantrix";
+        const Pair open =
+            Alternate(10, 400, PageRequest(host, kWindow, "open-log-folder:|", logAnswer), PageReady(host, kWindow));
+        rows.push_back({ids[l][1], std::string("Open log folder, ") + layout.what, open.figure, "",
+                        "the settings message (page-ready event)", open.baseline, TailVerdict(open, 1.5)});
+        const std::string field = "browse:|" + vx::PathToUtf8(renderer.resources);
+        const Pair browse =
+            Alternate(10, 400, PageRequest(host, kWindow, field, "browse:|C:\\Picked"), PageReady(host, kWindow));
+        rows.push_back({ids[l][2], std::string("Browse…, ") + layout.what, browse.figure, "",
+                        "the settings message (page-ready event)", browse.baseline, TailVerdict(browse, 1.5)});
+        vx::SetFolderDialog(previousDialog);
+        vx::SetShellExecute(previousShell);
     }
+    ClearRegistry();
+    std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.id < b.id; });
     return rows;
 }
 
@@ -725,7 +817,7 @@ int Run() {
         const vxtest::RegistryScope registry;  // SOFTWARE\Orvane cleared now and at the end, in both hives
         for (auto part : {BenchInit(bin), BenchRender(bin), BenchLookup(), BenchArrival()})
             rows.insert(rows.end(), part.begin(), part.end());
-        const auto status = BenchStatus(bin);
+        const auto status = BenchPageRequests(bin);
         // Last: it closes the process's log.
         const auto log = BenchLog();
         rows.insert(rows.end(), log.begin(), log.end());

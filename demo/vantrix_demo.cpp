@@ -1,6 +1,7 @@
 // The demo: a stand-in VStitcher loads the plug-in, and "Render to Vantrix" runs
 // against a stand-in Vantrix installed in this Wine prefix. It narrates what
-// happens on both sides and ends with the outcome.
+// happens on both sides and ends with the outcome, all of it on standard
+// output: scripts/demo keeps standard error, where Wine writes, in a log.
 //
 //   vantrix_demo [--no-renderer | --never-arrives] [--garment NAME]
 #include "base/text.h"
@@ -112,7 +113,7 @@ int wmain(int argc, wchar_t** argv) {
         else if (a == L"--garment" && i + 1 < argc)
             garment = vx::WideToUtf8(argv[++i]);
         else {
-            std::fprintf(stderr, "usage: vantrix_demo [--no-renderer | --never-arrives] [--garment NAME]\n");
+            std::printf("usage: vantrix_demo [--no-renderer | --never-arrives] [--garment NAME]\n");
             return 2;
         }
     }

@@ -16,6 +16,7 @@
 #include "livelink/vantrixlive_loader.h"
 #include "log/log.h"
 #include "lookup/installation_info.h"
+#include "settings/page_answer.h"
 #include "settings/plugin_settings.h"
 
 #include <windows.h>
@@ -292,6 +293,8 @@ bool StartImportWorker(std::string modelName, std::string filePath) {
 }
 
 int32_t VStitcherImportErrorHandler::Invoke(BwApiGarment, int32_t, const char* data) {
+    if (settingsWindow)
+        if (const std::optional<int32_t> delivered = DeliverPageAnswer(*settingsWindow, data)) return *delivered;
     int32_t answer = 0;
     BwApiWndMessageBox(data ? data : "", kMessageBoxNotice, &answer);
     return 1;

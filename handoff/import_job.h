@@ -6,6 +6,7 @@
 #include "base/unique_handle.h"
 #include "handoff/recent_renders.h"
 #include "hostapi/callback_object.h"
+#include "settings/settings_window.h"
 
 #include <cstdint>
 #include <optional>
@@ -87,11 +88,16 @@ const char* FailureReason(const ImportJob& job);
 // module until its very last instruction; false when no thread could be started.
 bool StartImportWorker(std::string modelName, std::string filePath);
 
-// Shows, on the host's main thread, the failure a worker reported through a
-// deferred request: the data text in a notice. Always 1.
+// The plug-in's deferred-call object, called on the host's main thread with
+// the data text of a deferred request. An answer to the settings page, made on
+// a thread of the settings window's, goes to the window open then (result 0);
+// any other text is a failure a worker reported, shown in a notice (result 1).
+// Told apart by the text alone, whatever callback id the host passes.
 class VStitcherImportErrorHandler {
 public:
     BwApiCallbackBase callback{&CallbackTable<VStitcherImportErrorHandler, kInvokeFailedResult>::table};
+    // The window page answers go to; without it, every text is a notice.
+    const VStitcherSettings* settingsWindow = nullptr;
 
     int32_t Invoke(BwApiGarment garment, int32_t callbackId, const char* data);
 };

@@ -1,6 +1,6 @@
-// The Status view's facts, on the host's thread: the lookups the render command
-// and the import job make, and the files they name. Nothing is loaded, started
-// or opened for writing.
+// The Status view's facts, on a thread of the settings window's own: the
+// lookups the render command and the import job make, and the files they name.
+// Nothing is loaded, started or opened for writing.
 #include "base/file_system.h"
 #include "base/guard.h"
 #include "base/path_append.h"
@@ -11,6 +11,7 @@
 #include "log/log.h"
 #include "lookup/installation_info.h"
 #include "settings/plugin_settings.h"
+#include "settings/settings_reply.h"
 
 #include <windows.h>
 
@@ -48,7 +49,6 @@ StatusReport GatherStatus() {
     // One survey for all the questions: a key or file that more than one of
     // them looks at is looked at once.
     InstallationSurvey survey;
-    survey.SearchAhead({kExecutableVersions, kLiveLinkVersions, kLogFolderVersions});
 
     if (const std::optional<ChosenInstallation> found = survey.BinName(kExecutableVersions)) {
         report.renderer = Installed(*found);
@@ -97,9 +97,11 @@ StatusReport GatherStatus() {
     return report;
 }
 
-std::string StatusAnswerJson() noexcept {
-    // "{}" is short enough to need no allocation.
-    return Guarded(std::string("{}"), [] { return StatusJson(GatherStatus()); });
+std::string StatusAnswerJson(StatusReport (*gather)()) noexcept {
+    // An answer that names no fact, so that the page says the status could not be read.
+    return Guarded(std::string(kStatusUnavailableJson), [gather] { return StatusJson(gather()); });
 }
+
+std::string StatusAnswerJson() noexcept { return StatusAnswerJson(&GatherStatus); }
 
 }  // namespace vx

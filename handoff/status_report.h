@@ -55,13 +55,16 @@ struct StatusReport {
     int64_t nowMs = 0;                  // the steady clock's reading, for the seconds of waiting jobs
 };
 
-// The report as one line of JSON (the schema is in the README), valid UTF-8
+// The report as one line of JSON (the schema is in docs/page-protocol.md), valid UTF-8
 // whatever the texts hold.
 std::string StatusJson(const StatusReport& report);
 
-// The report as of now, on the host's thread. Loads nothing.
+// The report as of now. Loads nothing, but may wait on the registry and the
+// file system (a share that has gone away): never on the host's thread.
 StatusReport GatherStatus();
-// GatherStatus as JSON; "{}" should anything fail. The settings window's status answer.
+// What `gather` reports, as JSON; kStatusUnavailableJson should anything fail.
+std::string StatusAnswerJson(StatusReport (*gather)()) noexcept;
+// GatherStatus's: the settings window's status answer.
 std::string StatusAnswerJson() noexcept;
 
 }  // namespace vx

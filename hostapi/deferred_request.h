@@ -9,5 +9,9 @@ namespace vx {
 
 // The one kind the plug-in requests: show the data text to the user.
 inline constexpr int32_t kDeferredShowNotice = 1;
+// An answer to the settings page made on a thread of the plug-in's own goes
+// back the same way, with the same kind: the deferred-call object tells it
+// from a notice by its text, whatever id the host calls it with.
+inline constexpr int32_t kDeferredPageAnswer = kDeferredShowNotice;
 
 }  // namespace vx

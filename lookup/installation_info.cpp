@@ -1,7 +1,6 @@
 #include "lookup/installation_info.h"
 
 #include "base/file_system.h"
-#include "base/guard.h"
 #include "base/path_append.h"
 #include "base/registry.h"
 #include "base/registry_root.h"
@@ -17,7 +16,6 @@
 #include <map>
 #include <optional>
 #include <set>
-#include <tuple>
 #include <vector>
 
 namespace vx {
@@ -242,7 +240,7 @@ std::optional<Candidate> FindInHive(HKEY hive, int minVersion, int maxVersion, H
 }
 
 // The higher version wins across hives; on a tie the current user's. `inHive`
-// gives a hive's choice (FindInHive, or what was found ahead).
+// gives a hive's choice.
 template <typename InHive>
 std::optional<Candidate> ChooseAcrossHives(InHive&& inHive) {
     Candidate best;
@@ -286,69 +284,15 @@ std::optional<std::wstring> InstallationInfo::GetResourceFolder(RendererVersionR
     return found ? found->value : std::nullopt;
 }
 
-// The survey's memo, and each hive's choice for the ranges searched ahead.
-struct InstallationSurvey::Memo : SearchMemo {
-    std::map<std::tuple<HKEY, int, int>, std::optional<Candidate>> ahead;
-
-    void SearchHive(HKEY hive, const std::vector<RendererVersionRange>& ranges) {
-        for (const RendererVersionRange& r : ranges)
-            ahead[{hive, r.lowest, r.highest}] = FindInHive(hive, r.lowest, r.highest, For(hive));
-    }
-};
+// The survey's memo: what each hive's keys and files were found to be.
+struct InstallationSurvey::Memo : SearchMemo {};
 
 InstallationSurvey::InstallationSurvey() : memo_(std::make_unique<Memo>()) {}
 InstallationSurvey::~InstallationSurvey() = default;
 
-namespace {
-
-struct HiveSearch {
-    InstallationSurvey::Memo* memo;
-    const std::vector<RendererVersionRange>* ranges;
-    // Its own results: the other hive's search writes the survey's map meanwhile.
-    std::map<std::tuple<HKEY, int, int>, std::optional<Candidate>> found;
-};
-
-DWORD WINAPI SearchMachineHive(void* parameter) {
-    auto* search = static_cast<HiveSearch*>(parameter);
-    const bool searched = Guarded([search] {
-        for (const auto& r : *search->ranges)
-            search->found[{HKEY_LOCAL_MACHINE, r.lowest, r.highest}] =
-                FindInHive(HKEY_LOCAL_MACHINE, r.lowest, r.highest, search->memo->machine);
-    });
-    if (!searched) search->found.clear();  // searched again when asked
-    return 0;
-}
-
-}  // namespace
-
-void InstallationSurvey::SearchAhead(const std::vector<RendererVersionRange>& ranges) {
-    // Each hive has a memo of its own, so the two searches share nothing. A
-    // thread costs more than a hive without the maker's key takes to search.
-    HiveSearch machine{memo_.get(), &ranges, {}};
-    const bool both = MakerKey(HKEY_CURRENT_USER, memo_->user.maker).Present() &&
-                      MakerKey(HKEY_LOCAL_MACHINE, memo_->machine.maker).Present();
-    {
-        const UniqueHandleKernel thread(both ? ::CreateThread(nullptr, 0, &SearchMachineHive, &machine, 0, nullptr)
-                                             : nullptr);
-        // Whatever happens here, the thread is done with `machine` before it goes.
-        const ScopeExit joined([&thread]() noexcept {
-            if (thread) ::WaitForSingleObject(thread.get(), INFINITE);
-        });
-        memo_->SearchHive(HKEY_CURRENT_USER, ranges);
-        if (!thread) SearchMachineHive(&machine);
-    }
-    for (auto& [at, candidate] : machine.found) memo_->ahead[at] = std::move(candidate);
-}
-
 std::optional<ChosenInstallation> InstallationSurvey::Find(const wchar_t* valueName, RendererVersionRange versions) {
-    const std::optional<Candidate> found = ChooseAcrossHives([&](HKEY hive) {
-        // What was found ahead serves one question; the same range asked again is searched again.
-        const auto ahead = memo_->ahead.find({hive, versions.lowest, versions.highest});
-        if (ahead == memo_->ahead.end()) return FindInHive(hive, versions.lowest, versions.highest, memo_->For(hive));
-        std::optional<Candidate> candidate = std::move(ahead->second);
-        memo_->ahead.erase(ahead);
-        return candidate;
-    });
+    const std::optional<Candidate> found = ChooseAcrossHives(
+        [&](HKEY hive) { return FindInHive(hive, versions.lowest, versions.highest, memo_->For(hive)); });
     if (!found) return std::nullopt;
     return ChosenInstallation{found->version, found->hive == HKEY_LOCAL_MACHINE, ReadResult(*found, valueName)};
 }

@@ -8,7 +8,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace vx {
 
@@ -57,13 +56,6 @@ public:
     std::optional<ChosenInstallation> BinName(RendererVersionRange versions);
     std::optional<ChosenInstallation> BinFolder(RendererVersionRange versions);
     std::optional<ChosenInstallation> ResourceFolder(RendererVersionRange versions);
-
-    // Searches both hives for the ranges about to be asked, the machine's hive
-    // on a short-lived thread of its own while this thread searches the
-    // user's, so that the questions that follow wait for the slower hive
-    // rather than for both. The next question about each range takes what was
-    // found. Without a thread, the hives are searched one after the other.
-    void SearchAhead(const std::vector<RendererVersionRange>& ranges);
 
     struct Memo;
 

@@ -5,10 +5,12 @@
 namespace vx {
 
 // Constructed in this order at load and destroyed in reverse at unload.
-VStitcherImportErrorHandler TheImportErrorHandler;
+// The deferred-call object shows the workers' notices and hands the settings
+// window the answers its own threads make.
+VStitcherImportErrorHandler TheImportErrorHandler{.settingsWindow = &TheSettingsWindow};
 std::string CurrentGarmentName;
 // The settings window cannot see the import jobs; the status comes from here.
-VStitcherSettings TheSettingsWindow{.statusAnswer = &StatusAnswerJson};
+VStitcherSettings TheSettingsWindow{.statusAnswer = &StatusAnswerJson, .deferredCall = &TheImportErrorHandler.callback};
 
 int32_t HostResult(const RenderResult& result) {
     if (const std::optional<int32_t> hostCode = result.exportError()) return *hostCode;

@@ -10,7 +10,6 @@
 #include <windows.h>
 
 #include <objbase.h>
-#include <shellapi.h>
 
 #include <algorithm>
 #include <atomic>
@@ -18,7 +17,7 @@
 namespace vx {
 namespace {
 
-std::atomic<FolderOpener> TheOpener{&ShellOpenFolder};
+std::atomic<ShellExecuteFunction> TheExecute{nullptr};
 
 // Bound when a folder is first shown instead of imported, like the folder
 // picker's: imported, shell32 and what it needs would load into every host
@@ -45,12 +44,17 @@ const ShellFunctions* Shell() {
 
 }  // namespace
 
+ShellExecuteFunction SetShellExecute(ShellExecuteFunction execute) { return TheExecute.exchange(execute); }
+
 bool ShellOpenFolder(const std::wstring& folder) {
     const ShellFunctions* shell = Shell();
     if (!shell) return false;
     // The shell's verbs may be COM objects that want a single-threaded
     // apartment; a thread already in another keeps it, as it was found.
     const HRESULT init = shell->coInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    const ScopeExit left([&]() noexcept {
+        if (SUCCEEDED(init)) shell->coUninitialize();
+    });
     // A name that ends in a separator can only be a folder's: should it be a
     // program or a document by now, the shell finds no such file and runs or
     // opens nothing (it would, whatever the verb, under the name alone).
@@ -58,17 +62,16 @@ bool ShellOpenFolder(const std::wstring& folder) {
     if (name.empty() || (name.back() != L'\\' && name.back() != L'/')) name += L'\\';
     SHELLEXECUTEINFOW info{};
     info.cbSize = sizeof info;
-    // No error box of the shell's own: the page says it.
-    info.fMask = SEE_MASK_FLAG_NO_UI;
+    // No error box of the shell's own: the page says it. Without NOASYNC the
+    // shell may run the verb after returning (it does in a multi-threaded
+    // apartment), and a failure would then be answered as success.
+    info.fMask = SEE_MASK_FLAG_NO_UI | SEE_MASK_NOASYNC;
     info.lpVerb = L"explore";
     info.lpFile = name.c_str();
     info.nShow = SW_SHOWNORMAL;
-    const bool opened = shell->shellExecuteEx(&info) != FALSE;
-    if (SUCCEEDED(init)) shell->coUninitialize();
-    return opened;
+    const ShellExecuteFunction execute = TheExecute.load();
+    return (execute ? execute : shell->shellExecuteEx)(&info) != FALSE;
 }
-
-FolderOpener SetFolderOpener(FolderOpener opener) { return TheOpener.exchange(opener); }
 
 std::optional<std::string> ShowFolderInExplorer(const std::wstring& folder) {
     std::wstring path = folder;
@@ -77,7 +80,7 @@ std::optional<std::string> ShowFolderInExplorer(const std::wstring& folder) {
     if (!IsAbsoluteFolder(WideToUtf8(path))) return std::string(kLogFolderMissingReason);
     if (!Exists(path)) return std::string(kLogFolderMissingReason);
     if (!IsDirectory(path)) return std::string(kLogFolderNotAFolderReason);
-    if (Guarded(false, [&] { return TheOpener.load()(path); })) return std::nullopt;
+    if (Guarded(false, [&] { return ShellOpenFolder(path); })) return std::nullopt;
     return std::string(kLogFolderNotOpenedReason);
 }
 

@@ -1,20 +1,29 @@
 // Showing a folder in Explorer, and never anything else: no file, no program.
 #pragma once
 
+#include <windows.h>
+
+#include <shellapi.h>
+
 #include <optional>
 #include <string>
 
 namespace vx {
 
-// Shows an existing folder in an Explorer window; true when the shell took it.
-using FolderOpener = bool (*)(const std::wstring& folder);
+// The shell's ShellExecuteExW, or a test's own in its place.
+using ShellExecuteFunction = BOOL(WINAPI*)(SHELLEXECUTEINFOW* info);
 
-// The shell's own: ShellExecuteExW with the folder verb "explore" on the name
-// with a final separator, which no program's or document's name can have.
+// Puts in the function ShellOpenFolder calls (tests use their own; null: the
+// shell's, bound when first needed); returns the one it replaces.
+ShellExecuteFunction SetShellExecute(ShellExecuteFunction execute);
+
+// Shows an existing folder in an Explorer window; true when the shell has
+// opened it. ShellExecuteExW with the folder verb "explore" on the name with a
+// final separator, which no program's or document's name can have, in a
+// single-threaded apartment and told not to return before the verb has run,
+// so that its answer is the verb's own and not the hand-off's. Waits for the
+// shell: never on the host's thread.
 bool ShellOpenFolder(const std::wstring& folder);
-
-// Puts in the opener ShowFolderInExplorer uses (tests use their own); returns the one it replaces.
-FolderOpener SetFolderOpener(FolderOpener opener);
 
 // Opens `folder` when it is named in full and is an existing directory now;
 // nothing when it was opened, else why not (a text of base/notices.h).

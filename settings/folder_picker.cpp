@@ -17,38 +17,27 @@ namespace {
 
 std::atomic<FolderDialog> TheDialog{&ShowShellFolderDialog};
 
-// COM's, the shell's and the window manager's functions, bound the first time
-// the picker is wanted instead of imported: a plug-in importing them would
-// load ole32, shell32 and user32 with everything they need into every host
-// at every load, which is most of what loading the plug-in then costs, for a
-// button that many designers never press. They stay loaded once bound.
+// COM's and the shell's functions, bound the first time the picker is wanted
+// instead of imported: a plug-in importing them would load ole32 and shell32
+// with everything they need into every host at every load, which is most of
+// what loading the plug-in then costs, for a button that many designers never
+// press. They stay loaded once bound.
 struct ShellFunctions {
     decltype(&::CoInitializeEx) coInitializeEx = nullptr;
     decltype(&::CoUninitialize) coUninitialize = nullptr;
     decltype(&::CoCreateInstance) coCreateInstance = nullptr;
     decltype(&::CoTaskMemFree) coTaskMemFree = nullptr;
     decltype(&::SHCreateItemFromParsingName) shCreateItemFromParsingName = nullptr;
-    decltype(&::MsgWaitForMultipleObjectsEx) msgWaitForMultipleObjectsEx = nullptr;
-    decltype(&::PeekMessageW) peekMessage = nullptr;
-    decltype(&::TranslateMessage) translateMessage = nullptr;
-    decltype(&::DispatchMessageW) dispatchMessage = nullptr;
-    decltype(&::PostQuitMessage) postQuitMessage = nullptr;
-    decltype(&::GetActiveWindow) getActiveWindow = nullptr;
     bool bound = false;
 };
 
 ShellFunctions BindShellFunctions() {
-    const HMODULE ole32 = LoadSystemLibrary(L"ole32.dll"), shell32 = LoadSystemLibrary(L"shell32.dll"),
-                  user32 = LoadSystemLibrary(L"user32.dll");
+    const HMODULE ole32 = LoadSystemLibrary(L"ole32.dll"), shell32 = LoadSystemLibrary(L"shell32.dll");
     ShellFunctions f;
     f.bound =
         BindProc(ole32, "CoInitializeEx", f.coInitializeEx) & BindProc(ole32, "CoUninitialize", f.coUninitialize) &
         BindProc(ole32, "CoCreateInstance", f.coCreateInstance) & BindProc(ole32, "CoTaskMemFree", f.coTaskMemFree) &
-        BindProc(shell32, "SHCreateItemFromParsingName", f.shCreateItemFromParsingName) &
-        BindProc(user32, "MsgWaitForMultipleObjectsEx", f.msgWaitForMultipleObjectsEx) &
-        BindProc(user32, "PeekMessageW", f.peekMessage) & BindProc(user32, "TranslateMessage", f.translateMessage) &
-        BindProc(user32, "DispatchMessageW", f.dispatchMessage) &
-        BindProc(user32, "PostQuitMessage", f.postQuitMessage) & BindProc(user32, "GetActiveWindow", f.getActiveWindow);
+        BindProc(shell32, "SHCreateItemFromParsingName", f.shCreateItemFromParsingName);
     return f;
 }
 
@@ -69,69 +58,6 @@ constexpr DWORD kStaFlags = COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE;
 
 std::optional<std::wstring> RunDialog(HWND owner, const std::wstring& start) noexcept {
     return Guarded(std::nullopt, [&] { return TheDialog.load()(owner, start); });
-}
-
-struct PickerThreadWork {
-    HWND owner;
-    const std::wstring* start;
-    std::optional<std::wstring> result;
-};
-
-DWORD WINAPI PickerThread(void* param) {
-    auto* work = static_cast<PickerThreadWork*>(param);
-    const ShellFunctions* shell = Shell();
-    if (!shell || FAILED(shell->coInitializeEx(nullptr, kStaFlags))) return 1;
-    work->result = RunDialog(work->owner, *work->start);
-    shell->coUninitialize();
-    return 0;
-}
-
-// Dispatches what waits in this thread's queue. A quit is taken out and
-// remembered instead: it ends the host's own loop, which must see it only once
-// the picker is done.
-void DispatchQueued(const ShellFunctions& shell, std::optional<int>& quit) {
-    MSG msg;
-    while (shell.peekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        if (msg.message == WM_QUIT) {
-            quit = static_cast<int>(msg.wParam);
-            continue;
-        }
-        shell.translateMessage(&msg);
-        shell.dispatchMessage(&msg);
-    }
-}
-
-// How long the thread is looked at between two rounds of dispatching when
-// waiting on it and the queue at once has failed.
-constexpr DWORD kPollMs = 10;
-
-// The calling thread belongs to a multi-threaded apartment, where the picker
-// may not run: it gets a thread of its own. The caller is a window thread and
-// may own the picker's owner window, which the dialog disables and enables
-// again by messages sent to this thread, so this thread keeps dispatching
-// until the picker's thread has ended, whatever arrives meanwhile; a wait on
-// that thread alone could never end. Everything but a quit is dispatched as
-// before it came, so the host's windows stay as alive as the picker.
-std::optional<std::wstring> PickOnOwnThread(const ShellFunctions& shell, HWND owner,
-                                            const std::wstring& start) noexcept {
-    PickerThreadWork work{owner, &start, std::nullopt};
-    UniqueHandleKernel thread(::CreateThread(nullptr, 0, &PickerThread, &work, 0, nullptr));
-    if (!thread) return std::nullopt;
-    HANDLE handle = thread.get();
-    std::optional<int> quit;
-    for (;;) {
-        const DWORD woke = shell.msgWaitForMultipleObjectsEx(1, &handle, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-        if (woke == WAIT_OBJECT_0) break;
-        if (woke != WAIT_OBJECT_0 + 1) {
-            // The thread still uses `work`: look at it briefly, dispatch, try again.
-            const DWORD ended = ::WaitForSingleObject(handle, kPollMs);
-            if (ended == WAIT_OBJECT_0) break;
-            if (ended == WAIT_FAILED) ::Sleep(kPollMs);
-        }
-        DispatchQueued(shell, quit);
-    }
-    if (quit) shell.postQuitMessage(*quit);
-    return work.result;
 }
 
 }  // namespace
@@ -167,18 +93,18 @@ std::optional<std::wstring> ShowShellFolderDialog(HWND owner, const std::wstring
 FolderDialog SetFolderDialog(FolderDialog dialog) { return TheDialog.exchange(dialog); }
 
 HWND ActiveWindow() noexcept {
-    const ShellFunctions* shell = Shell();
-    return shell ? shell->getActiveWindow() : nullptr;
+    // Asked on the host's thread, whose active window it is: user32 is bound
+    // alone, as every windowed host has it loaded already.
+    static const auto getActiveWindow =
+        GetProc<decltype(&::GetActiveWindow)>(LoadSystemLibrary(L"user32.dll"), "GetActiveWindow");
+    return getActiveWindow ? getActiveWindow() : nullptr;
 }
 
 std::optional<std::wstring> PickFolder(HWND owner, const std::wstring& start) noexcept {
     const ShellFunctions* shell = Shell();
-    if (!shell) return std::nullopt;
-    const HRESULT init = shell->coInitializeEx(nullptr, kStaFlags);
-    if (init == RPC_E_CHANGED_MODE) return PickOnOwnThread(*shell, owner, start);
-    if (FAILED(init)) return std::nullopt;
-    // S_OK and S_FALSE alike take one reference on the apartment; give it back.
+    if (!shell || FAILED(shell->coInitializeEx(nullptr, kStaFlags))) return std::nullopt;
     std::optional<std::wstring> chosen = RunDialog(owner, start);
+    // S_OK and S_FALSE alike take one reference on the apartment; give it back.
     shell->coUninitialize();
     return chosen;
 }

@@ -1,5 +1,5 @@
-// The Windows folder picker, run in the single-threaded apartment it needs
-// whatever the calling thread's apartment is.
+// The Windows folder picker, on a thread of its own in the single-threaded
+// apartment it needs.
 #pragma once
 
 #include <windows.h>
@@ -20,13 +20,12 @@ std::optional<std::wstring> ShowShellFolderDialog(HWND owner, const std::wstring
 // Puts in the dialog PickFolder shows (tests use their own); returns the one it replaces.
 FolderDialog SetFolderDialog(FolderDialog dialog);
 
-// Shows the dialog on this thread when its apartment allows it (COM left as
-// it was found), else on a short-lived thread of its own while this one
-// waits, still dispatching its window messages until that thread has ended;
-// a quit that comes meanwhile is posted again then. Never throws.
+// Shows the dialog on this thread, which must be one of the plug-in's own and
+// not yet in a multi-threaded apartment: it enters a single-threaded one for
+// the dialog and leaves it afterwards. Waits for the designer. Never throws.
 std::optional<std::wstring> PickFolder(HWND owner, const std::wstring& start) noexcept;
 
-// The window of this thread that is active, to own the picker; may be null.
+// [main-thread] The window of this thread that is active, to own the picker; may be null.
 HWND ActiveWindow() noexcept;
 
 }  // namespace vx

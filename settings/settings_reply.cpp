@@ -20,4 +20,10 @@ std::string BrowseAnswer(std::string_view folder) {
     return text;
 }
 
+bool IsPageAnswer(std::string_view text) {
+    for (const std::string_view prefix : {kBrowsePrefix, kStatusPrefix, kOpenLogFolderPrefix})
+        if (text.substr(0, prefix.size()) == prefix) return true;
+    return false;
+}
+
 }  // namespace vx

@@ -37,4 +37,13 @@ std::string BrowseAnswer(std::string_view folder);
 inline constexpr std::string_view kStatusPrefix = "status:|";
 inline constexpr std::string_view kOpenLogFolderPrefix = "open-log-folder:|";
 
+// The status answer's JSON when the status could not be gathered: it names
+// none of the facts, so the page cannot read it as "nothing installed".
+inline constexpr std::string_view kStatusUnavailableJson = R"({"error":"the plug-in could not gather it"})";
+
+// Whether `text` is one of the answers above (browse, status, open-log-folder),
+// as opposed to any other text handed back to the host's thread, such as a
+// notice. Notices never start with a request's name and ":|".
+bool IsPageAnswer(std::string_view text);
+
 }  // namespace vx

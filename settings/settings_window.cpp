@@ -7,6 +7,7 @@
 #include "hostapi/html_window.h"
 #include "hostapi/message_box.h"
 #include "settings/folder_picker.h"
+#include "settings/page_answer.h"
 #include "settings/plugin_settings.h"
 #include "settings/settings_reply.h"
 #include "settings/settings_window_names.h"
@@ -25,10 +26,6 @@ constexpr int32_t kHandleReplyId = 1;
 
 // A host that cannot open the window may leave the id untouched; no real id is this.
 constexpr BwApiWindow kNoWindow = INT32_MIN;
-
-// The picker is modal, but its message loop may still deliver the page's
-// events: one picker at a time.
-bool ThePickerShown = false;
 
 bool IsExistingDirectory(const std::string& folder) {
     // Follows links; any error, not-found or other, reads as "not a directory".
@@ -85,10 +82,10 @@ int32_t HandleReply(VStitcherSettings& self, const std::string& reply) {
 }
 
 int32_t HandleBrowse(VStitcherSettings& self, const std::string& fieldFolder) {
-    if (ThePickerShown) {
+    if (self.pickerShown.exchange(true)) {
         // The page waits for an answer before it asks again: a bare one
         // changes nothing and lets it ask once the picker has gone.
-        if (self.windowOpen) BwApiWndHTMLMessageSend(self.windowId, BrowseAnswer({}).c_str());
+        SendToOpenWindow(self, BrowseAnswer({}));
         return 0;
     }
     // Only a folder that names one place on disk is a place to start from.
@@ -97,16 +94,20 @@ int32_t HandleBrowse(VStitcherSettings& self, const std::string& fieldFolder) {
         start = Utf8ToWide(fieldFolder);
         std::replace(start.begin(), start.end(), L'/', L'\\');
     }
-    ThePickerShown = true;
-    const std::optional<std::wstring> chosen = PickFolder(ActiveWindow(), start);
-    ThePickerShown = false;
-    // The page may have been saved, cancelled or replaced while the picker was
-    // up. The window open now gets the folder, even one that replaced the
-    // asker: the page takes a chosen folder whenever it comes, into the field,
-    // as an edit yet to be saved.
-    if (!self.windowOpen) return 0;
-    const std::string answer = BrowseAnswer(chosen ? WideToUtf8(*chosen) : std::string());
-    BwApiWndHTMLMessageSend(self.windowId, answer.c_str());
+    // The picker is modal and the designer may take their time: it runs on a
+    // thread of its own, owned by the host's active window, and the host's
+    // thread goes back to its windows at once. The page may be saved,
+    // cancelled or replaced while the picker is up; the window open when it
+    // closes gets the folder, even one that replaced the asker: the page takes
+    // a chosen folder whenever it comes, into the field, as an edit yet to be saved.
+    const HWND owner = ActiveWindow();
+    AnswerFromOwnThread(
+        self, self.pickerShown,
+        [owner, start] {
+            const std::optional<std::wstring> chosen = PickFolder(owner, start);
+            return BrowseAnswer(chosen ? WideToUtf8(*chosen) : std::string());
+        },
+        BrowseAnswer({}));
     return 0;
 }
 

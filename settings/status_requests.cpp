@@ -1,10 +1,10 @@
 #include "settings/status_requests.h"
 
 #include "base/notices.h"
-#include "hostapi/html_window.h"
 #include "log/log.h"
 #include "lookup/installation_info.h"
 #include "settings/folder_opener.h"
+#include "settings/page_answer.h"
 #include "settings/settings_reply.h"
 
 #include <string>
@@ -12,12 +12,10 @@
 namespace vx {
 namespace {
 
-void Answer(const VStitcherSettings& window, std::string_view prefix, std::string_view text) {
-    // A page saved or cancelled meanwhile has no one to read it.
-    if (!window.windowOpen) return;
+std::string Prefixed(std::string_view prefix, std::string_view text) {
     std::string message(prefix);
     message += text;
-    BwApiWndHTMLMessageSend(window.windowId, message.c_str());
+    return message;
 }
 
 }  // namespace
@@ -31,12 +29,27 @@ std::optional<std::string> OpenLogFolder() {
 }
 
 std::optional<int32_t> HandleStatusRequest(VStitcherSettings& window, std::string_view text) {
+    const bool request = (text == kStatusPrefix && window.statusAnswer) || text == kOpenLogFolderPrefix;
+    // A page saved or cancelled meanwhile has no one to read the answer.
+    if (request && !window.windowOpen) return 0;
     if (text == kStatusPrefix && window.statusAnswer) {
-        Answer(window, kStatusPrefix, window.statusAnswer());
+        // The registry and the files it names may be slow (a share that has
+        // gone away); one thread at a time, whose answer serves every request
+        // made meanwhile, since the page takes an answer whenever it comes.
+        if (window.statusAsked.exchange(true)) return 0;
+        AnswerFromOwnThread(
+            window, window.statusAsked, [answer = window.statusAnswer] { return Prefixed(kStatusPrefix, answer()); },
+            Prefixed(kStatusPrefix, kStatusUnavailableJson));
         return 0;
     }
     if (text == kOpenLogFolderPrefix) {
-        Answer(window, kOpenLogFolderPrefix, OpenLogFolder().value_or(std::string()));
+        // The page asks once until answered; a request while a folder is still
+        // being opened shares that answer, rather than opening a second window.
+        if (window.logFolderAsked.exchange(true)) return 0;
+        AnswerFromOwnThread(
+            window, window.logFolderAsked,
+            [] { return Prefixed(kOpenLogFolderPrefix, OpenLogFolder().value_or(std::string())); },
+            Prefixed(kOpenLogFolderPrefix, kLogFolderNotOpenedReason));
         return 0;
     }
     return std::nullopt;

@@ -68,6 +68,9 @@ struct Host {
     std::vector<std::pair<int32_t, BwApiCallbackBase*>> menus;
     BwApiCallbackBase* deferredCallback = nullptr;
     std::deque<Deferred> deferred;
+    // Unloaded: its deferred requests are dropped, those queued and those still
+    // to come from its threads, until a plug-in is initialised again.
+    bool pluginUnloaded = false;
     std::vector<Registration> registrations;
     std::vector<std::pair<BwApiWindow, bool>> windows;  // id, open
 };
@@ -153,6 +156,8 @@ int32_t BwApiHostApplicationGet(BwApiStringHandle out) {
 
 int32_t BwApiIdentifierSet(const char* identifier) {
     Journal("BwApiIdentifierSet", {Text(identifier)});
+    std::lock_guard lock(TheHost().mutex);
+    TheHost().pluginUnloaded = false;
     return 0;
 }
 
@@ -217,6 +222,7 @@ int32_t BwApiUpdateSessionFunctionRequest_v2(const char* identifier, int32_t kin
     Host& h = TheHost();
     {
         std::lock_guard lock(h.mutex);
+        if (h.pluginUnloaded) return 0;
         h.deferred.push_back({kind, Text(data)});
     }
     h.deferredArrived.notify_all();
@@ -275,6 +281,7 @@ void StandInReset(void) {
     h.menus.clear();
     h.deferredCallback = nullptr;
     h.deferred.clear();
+    h.pluginUnloaded = false;
     h.registrations.clear();
     h.windows.clear();
 }
@@ -358,6 +365,11 @@ int32_t StandInDeliverDeferred(int32_t timeoutMs) {
     return delivered;
 }
 
+int32_t StandInDeferredQueued(void) {
+    std::lock_guard lock(TheHost().mutex);
+    return static_cast<int32_t>(TheHost().deferred.size());
+}
+
 int32_t StandInRaiseHtmlEvent(BwApiWindow window, int32_t kind, const char* data, int32_t* lastResult) {
     std::vector<Registration> matching;
     {
@@ -385,6 +397,8 @@ void StandInForgetPlugin(void) {
     std::lock_guard lock(h.mutex);
     h.menus.clear();
     h.deferredCallback = nullptr;
+    h.deferred.clear();
+    h.pluginUnloaded = true;
     h.registrations.clear();
 }
 

@@ -65,6 +65,8 @@ std::optional<int32_t> HostSimulator::SelectMenu(int32_t id, BwApiGarment garmen
 
 int HostSimulator::DeliverDeferred(int timeoutMs) { return StandInDeliverDeferred(timeoutMs); }
 
+int HostSimulator::DeferredQueued() const { return StandInDeferredQueued(); }
+
 bool HostSimulator::RunUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!done()) {

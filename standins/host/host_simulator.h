@@ -50,6 +50,8 @@ public:
 
     std::optional<int32_t> SelectMenu(int32_t id, BwApiGarment garment = kGarment);
     int DeliverDeferred(int timeoutMs);
+    // Deferred requests queued and not yet delivered.
+    int DeferredQueued() const;
     // Delivers deferred calls, as the host's main loop would, until `done` or the timeout;
     // whether `done` came true.
     bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);

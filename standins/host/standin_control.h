@@ -49,11 +49,15 @@ STANDIN_FN int32_t StandInViolationCount(void);
 STANDIN_FN int32_t StandInInvokeMenu(int32_t id, BwApiGarment garment, int32_t* result);
 // Waits up to timeoutMs for deferred requests and delivers all that are queued; returns how many.
 STANDIN_FN int32_t StandInDeliverDeferred(int32_t timeoutMs);
+// How many deferred requests are queued, not yet delivered.
+STANDIN_FN int32_t StandInDeferredQueued(void);
 // Calls every callback registered for that window and event kind; returns how many were called.
 STANDIN_FN int32_t StandInRaiseHtmlEvent(BwApiWindow window, int32_t kind, const char* data, int32_t* lastResult);
 // Whether a window that was opened is still open (not closed through BwApiWndHTMLClose).
 STANDIN_FN int32_t StandInWindowOpen(BwApiWindow window);
-// Drops every callback the plug-in registered, as a host does before unloading it.
+// Drops every callback the plug-in registered, as a host does before unloading
+// it, and its deferred requests: those queued and those its threads make until
+// a plug-in is initialised again (BwApiIdentifierSet).
 STANDIN_FN void StandInForgetPlugin(void);
 
 }  // extern "C"

@@ -78,11 +78,19 @@ protected:
         }
         const size_t from = host.JournalSize();
         EXPECT_EQ(host.RaiseHtmlEvent(kWindow, 2, "status:|"), 0);
-        std::vector<std::string> sent;
         for (const auto& call : host.JournalFrom(from)) {
             EXPECT_NE(call.function, "BwApiWndMessageBox") << "a status request is no settings reply";
-            if (call.function == "BwApiWndHTMLMessageSend") sent.push_back(call.args.at(1));
+            EXPECT_NE(call.function, "BwApiWndHTMLMessageSend") << "answered on the host's thread";
         }
+        // The answer is made on a thread of the plug-in's and comes back through the deferred call.
+        std::vector<std::string> sent;
+        const auto answered = [&] {
+            sent.clear();
+            for (const auto& call : host.JournalFrom(from))
+                if (call.function == "BwApiWndHTMLMessageSend") sent.push_back(call.args.at(1));
+            return !sent.empty();
+        };
+        EXPECT_TRUE(host.RunUntil(answered, 20s)) << "no status answer came";
         EXPECT_EQ(sent.size(), 1u);
         if (sent.size() != 1u) return {};
         const std::string& text = sent[0];

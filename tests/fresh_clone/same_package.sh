@@ -2,7 +2,7 @@
 # Two builds of one commit in different folders give the same bytes. The fresh
 # clone's build (made by the demo) builds its package; a copy of that clone in
 # another folder builds the package alone, configured the same way, with the
-# README's release presets; the modules, symbols, install notes and zips must
+# release presets of docs/release.md; the modules, symbols, install notes and zips must
 # be identical.
 #   same_package.sh WORK_DIR TARGET_GENERATION BUILD_TYPE SIGN_PFX
 set -euo pipefail

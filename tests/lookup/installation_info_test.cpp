@@ -329,12 +329,9 @@ TEST_F(InstallationLookup, ChoosesTheBestValidInstallation) {
         const std::wstring binFolder = found ? found->folder.value_or(L"") : L"";
         const std::wstring binName = info.GetBinName({c.minVersion, c.maxVersion}).value_or(L"");
         const std::wstring resourceFolder = info.GetResourceFolder({c.minVersion, c.maxVersion}).value_or(L"");
-        // One survey asks all three, in another order, and names the hive as well;
-        // the same again with both hives searched ahead, side by side.
-        for (const bool ahead : {false, true}) {
-            SCOPED_TRACE(ahead ? "searched ahead" : "asked one by one");
+        // One survey asks all three, in another order, and names the hive as well.
+        {
             vx::InstallationSurvey survey;
-            if (ahead) survey.SearchAhead({{c.minVersion, c.maxVersion}, {5, 20}});
             const auto folderChosen = survey.BinFolder({c.minVersion, c.maxVersion});
             const auto resourceChosen = survey.ResourceFolder({c.minVersion, c.maxVersion});
             const auto nameChosen = survey.BinName({c.minVersion, c.maxVersion});

@@ -6,6 +6,7 @@
 #include "settings/folder_picker.h"
 #include "settings/plugin_settings.h"
 #include "standins/host/host_simulator.h"
+#include "tests/settings/page_answers.h"
 #include "tests/support/support.h"
 
 #include <gtest/gtest.h>
@@ -397,8 +398,8 @@ TEST_F(SettingsWindow, NonAsciiFoldersReachTheRegistryAsUtf16) {
 }
 
 // The folder picker behind its seam: what it was asked, on which thread and
-// apartment, and what it answers. A test may act as the host would while the
-// picker is up (its message loop can deliver the page's events).
+// apartment, and what it answers. Until `release` is set it stays up, so that
+// a test can act as the designer and the host would meanwhile.
 struct PickerSpy {
     struct Shown {
         std::wstring start;
@@ -407,7 +408,8 @@ struct PickerSpy {
     };
     std::vector<Shown> shown;
     std::optional<std::wstring> answer;
-    std::function<void()> whileShown;
+    HANDLE up = nullptr;       // set once the picker is shown
+    HANDLE release = nullptr;  // the picker closes once this is set
 };
 PickerSpy* TheSpy = nullptr;
 
@@ -416,7 +418,8 @@ std::optional<std::wstring> SpyDialog(HWND, const std::wstring& start) {
     APTTYPEQUALIFIER qualifier{};
     if (FAILED(::CoGetApartmentType(&seen.apartment, &qualifier))) seen.apartment = APTTYPE_CURRENT;
     TheSpy->shown.push_back(seen);
-    if (TheSpy->whileShown) TheSpy->whileShown();
+    ::SetEvent(TheSpy->up);
+    ::WaitForSingleObject(TheSpy->release, 20'000);
     return TheSpy->answer;
 }
 
@@ -425,22 +428,39 @@ protected:
     void SetUp() override {
         SettingsWindow::SetUp();
         TheSpy = &spy;
+        spy.up = up.get();
+        spy.release = release.get();
+        ::SetEvent(release.get());  // the picker answers at once unless a test holds it
         previous = vx::SetFolderDialog(&SpyDialog);
+        TheSettingsWindow.deferredCall = &answers.callback;
+        answers.window = &TheSettingsWindow;
         std::error_code ec;
         std::filesystem::create_directory(dir.Path() / L"Data", ec);
         data = vx::PathToUtf8(dir.Path() / L"Data");
     }
     void TearDown() override {
+        ::SetEvent(release.get());
+        EXPECT_TRUE(host.RunUntil([] { return !TheSettingsWindow.pickerShown; }, std::chrono::seconds(20)));
+        host.DeliverDeferred(0);
         vx::SetFolderDialog(previous);
+        TheSettingsWindow.deferredCall = nullptr;
         TheSpy = nullptr;
+        EXPECT_EQ(answers.others, std::vector<std::string>{});
     }
+    // The page's messages, as "window text".
     std::vector<std::string> Sent() const {
         std::vector<std::string> texts;
-        for (const auto& call : host.Calls("BwApiWndHTMLMessageSend")) texts.push_back(call.args.at(1));
+        for (const auto& call : host.Calls("BwApiWndHTMLMessageSend"))
+            texts.push_back(call.args.at(0) + " " + call.args.at(1));
         return texts;
     }
+    // As the host's loop would: takes the picker's answer once it has closed.
+    void DeliverThePick() { EXPECT_EQ(host.DeliverDeferred(20'000), 1) << "the picker's answer"; }
 
     PickerSpy spy;
+    vx::UniqueHandleKernel up{::CreateEventW(nullptr, FALSE, FALSE, nullptr)};
+    vx::UniqueHandleKernel release{::CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    vxtest::PageAnswers answers;
     vx::FolderDialog previous = nullptr;
     std::string data;
 };
@@ -474,12 +494,12 @@ TEST_F(Browse, StartsInTheFieldsFolderAndAnswersWithTheChosenOne) {
         const std::string field = Replace(Replace(c.field, "{slashed}", slashed), "{dir}", data);
         SCOPED_TRACE(field);
         EXPECT_EQ(Reply("browse:|" + field), 0);
+        DeliverThePick();
         EXPECT_EQ(spy.shown.size(), 1u);
         if (spy.shown.size() == 1u) {
             EXPECT_EQ(spy.shown[0].start, std::wstring(c.start) == L"{dir}" ? vx::Utf8ToWide(data) : c.start);
-            EXPECT_EQ(spy.shown[0].thread, ::GetCurrentThreadId()) << "on the host's thread";
         }
-        EXPECT_EQ(Sent(), std::vector<std::string>{c.answer});
+        EXPECT_EQ(Sent(), std::vector<std::string>{"7 " + c.answer});
         // Browsing is no reply: nothing stored, no notice, the window stays.
         EXPECT_FALSE(vxtest::RegKeyExists(HKEY_CURRENT_USER, kKey));
         EXPECT_EQ(Notices(), std::vector<std::string>{});
@@ -488,16 +508,17 @@ TEST_F(Browse, StartsInTheFieldsFolderAndAnswersWithTheChosenOne) {
     }
 }
 
-TEST_F(Browse, ThePickerGetsASingleThreadedApartmentAndTheHostThreadKeepsItsOwn) {
+// Whatever the host's thread is, the picker has a thread of its own, in the
+// single-threaded apartment it needs, and the host's thread is left as it was.
+TEST_F(Browse, ThePickerRunsOnAThreadOfItsOwnWhateverTheHostsApartment) {
     struct Case {
         const char* what;
         std::optional<DWORD> init;  // how the host's thread was initialised, if at all
-        bool onHostThread;
     };
     const Case cases[] = {
-        {"not initialised", std::nullopt, true},
-        {"single-threaded", COINIT_APARTMENTTHREADED, true},
-        {"multi-threaded", COINIT_MULTITHREADED, false},
+        {"not initialised", std::nullopt},
+        {"single-threaded", COINIT_APARTMENTTHREADED},
+        {"multi-threaded", COINIT_MULTITHREADED},
     };
     const auto apartment = []() -> std::optional<APTTYPE> {
         APTTYPE type{};
@@ -522,6 +543,7 @@ TEST_F(Browse, ThePickerGetsASingleThreadedApartmentAndTheHostThreadKeepsItsOwn)
         const auto before = apartment();
         Open();
         EXPECT_EQ(Reply("browse:|" + data), 0);
+        DeliverThePick();
         EXPECT_EQ(apartment(), before) << "the host's thread is left as it was";
         if (c.init) ::CoUninitialize();
         EXPECT_EQ(apartment(), std::nullopt);
@@ -531,13 +553,18 @@ TEST_F(Browse, ThePickerGetsASingleThreadedApartmentAndTheHostThreadKeepsItsOwn)
             // The first single-threaded apartment of a process is its main one.
             EXPECT_TRUE(spy.shown[0].apartment == APTTYPE_STA || spy.shown[0].apartment == APTTYPE_MAINSTA)
                 << spy.shown[0].apartment;
-            EXPECT_EQ(spy.shown[0].thread == ::GetCurrentThreadId(), c.onHostThread);
+            EXPECT_NE(spy.shown[0].thread, ::GetCurrentThreadId());
         }
-        EXPECT_EQ(Sent(), std::vector<std::string>{"browse:|E:\\Picked"});
+        EXPECT_EQ(Sent(), std::vector<std::string>{"7 browse:|E:\\Picked"});
+        const auto requests = host.Calls("BwApiUpdateSessionFunctionRequest_v2");
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_FALSE(requests[0].onMainThread);
         EXPECT_EQ(host.Violations(), 0);
     }
 }
 
+// The host's thread is back in the host's hands while the picker is up: what
+// the page and the host do meanwhile, and where the pick goes once it closes.
 TEST_F(Browse, WhatThePageDoesWhileThePickerIsUp) {
     struct Case {
         const char* what;
@@ -576,31 +603,29 @@ TEST_F(Browse, WhatThePageDoesWhileThePickerIsUp) {
         host.Reset();
         TheSettingsWindow.windowOpen = false;  // a fresh host has no window open
         spy.shown.clear();
-        spy.whileShown = [&] {
-            BwApiWindow window = kWindow;
-            if (c.reopen) {
-                window = 8;
-                host.SetWindowId(window);
-                Open();
-            }
-            if (c.meanwhile) {
-                EXPECT_TRUE(host.RaiseHtmlEvent(window, 2, Replace(*c.meanwhile, "{dir}", data)).has_value());
-            }
-        };
+        ::ResetEvent(release.get());
         Open();
         EXPECT_EQ(Reply("browse:|" + data), 0);
+        ASSERT_EQ(::WaitForSingleObject(up.get(), 20'000), WAIT_OBJECT_0) << "no picker came up";
+        BwApiWindow window = kWindow;
+        if (c.reopen) {
+            window = 8;
+            host.SetWindowId(window);
+            Open();
+        }
+        if (c.meanwhile) {
+            EXPECT_TRUE(host.RaiseHtmlEvent(window, 2, Replace(*c.meanwhile, "{dir}", data)).has_value());
+        }
+        ::SetEvent(release.get());
+        DeliverThePick();
         EXPECT_EQ(spy.shown.size(), 1u) << "one picker at a time";
-        std::vector<std::string> sent;
-        for (const auto& call : host.Calls("BwApiWndHTMLMessageSend"))
-            sent.push_back(call.args.at(0) + " " + call.args.at(1));
-        EXPECT_EQ(sent, c.sent);
-        for (const BwApiWindow window : {7, 8}) {
-            const bool open = std::find(c.open.begin(), c.open.end(), window) != c.open.end();
-            EXPECT_EQ(host.WindowOpen(window), open) << window;
+        EXPECT_EQ(Sent(), c.sent);
+        for (const BwApiWindow w : {7, 8}) {
+            const bool open = std::find(c.open.begin(), c.open.end(), w) != c.open.end();
+            EXPECT_EQ(host.WindowOpen(w), open) << w;
         }
         EXPECT_EQ(host.Violations(), 0);
     }
-    spy.whileShown = nullptr;
 }
 
 TEST_F(SettingsWindow, ASecondWindowClosesTheFirstAndAloneGetsTheReplies) {

@@ -1,15 +1,23 @@
 // The Status view's requests through the stand-in host, in this process: the
-// status answer the window is given, and opening the trace log's folder, with
-// the shell's part replaced so that what would be opened can be seen.
+// host's thread only hands them off, each is answered from a thread of its
+// own, and the answer comes back through the deferred call to the window open
+// then. The shell's part is replaced, so that what would be opened can be seen.
 #include "settings/status_requests.h"
 #include "base/notices.h"
 #include "base/text.h"
+#include "base/unique_handle.h"
 #include "settings/folder_opener.h"
+#include "settings/settings_reply.h"
 #include "settings/settings_window.h"
 #include "standins/host/host_simulator.h"
+#include "tests/settings/page_answers.h"
 #include "tests/support/support.h"
 
 #include <gtest/gtest.h>
+
+#include <objbase.h>
+
+#include <atomic>
 
 namespace {
 
@@ -19,36 +27,77 @@ using Args = std::vector<std::string>;
 constexpr BwApiWindow kWindow = 7;  // the stand-in's window id
 const std::string kRefused = "Textures directory must be an exisiting directory";
 
-std::string FakeStatus() noexcept { return R"({"renderer":null,"text":"a \"quoted\" \u00e9"})"; }
-
-// What the opener was asked to open, and on which thread.
-struct Opened {
-    std::vector<std::wstring> folders;
-    std::vector<DWORD> threads;
-    bool result = true;
+// The status the window is given, made on whichever thread asks for it; it
+// waits for `release` when one is set, as a share that has gone away would.
+struct StatusSource {
+    std::atomic<DWORD> thread{0};
+    std::atomic<int> asked{0};
+    HANDLE release = nullptr;
 };
-Opened* g_opened = nullptr;
+StatusSource* g_status = nullptr;
 
-bool RecordingOpener(const std::wstring& folder) {
-    g_opened->folders.push_back(folder);
-    g_opened->threads.push_back(::GetCurrentThreadId());
-    return g_opened->result;
+std::string FakeStatus() noexcept {
+    g_status->thread = ::GetCurrentThreadId();
+    ++g_status->asked;
+    if (g_status->release) ::WaitForSingleObject(g_status->release, 10'000);
+    return R"({"renderer":null,"text":"a \"quoted\" \u00e9"})";
+}
+
+// What the shell was asked, where, and how it behaves: like the real one, a
+// call that may return before the verb has run (without NOASYNC, in a
+// multi-threaded apartment) is answered "taken" whatever the verb then does.
+struct ShellCalls {
+    std::vector<std::wstring> files, verbs;
+    std::vector<ULONG> masks;
+    std::vector<DWORD> threads;
+    std::vector<std::optional<APTTYPE>> apartments;
+    bool opens = true;
+};
+ShellCalls* g_shell = nullptr;
+
+std::optional<APTTYPE> Apartment() {
+    APTTYPE type{};
+    APTTYPEQUALIFIER qualifier{};
+    if (FAILED(::CoGetApartmentType(&type, &qualifier))) return std::nullopt;
+    return type;
+}
+
+BOOL WINAPI RecordingShellExecute(SHELLEXECUTEINFOW* info) {
+    g_shell->files.emplace_back(info->lpFile ? info->lpFile : L"");
+    g_shell->verbs.emplace_back(info->lpVerb ? info->lpVerb : L"");
+    g_shell->masks.push_back(info->fMask);
+    g_shell->threads.push_back(::GetCurrentThreadId());
+    const std::optional<APTTYPE> apartment = Apartment();
+    g_shell->apartments.push_back(apartment);
+    const bool handedOff = !(info->fMask & SEE_MASK_NOASYNC) && apartment == APTTYPE_MTA;
+    if (handedOff || g_shell->opens) return TRUE;
+    ::SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
 }
 
 class StatusRequests : public ::testing::Test {
 protected:
     void SetUp() override {
-        g_opened = &opened;
-        previous = vx::SetFolderOpener(&RecordingOpener);
+        g_status = &status;
+        g_shell = &shell;
+        previous = vx::SetShellExecute(&RecordingShellExecute);
         window.statusAnswer = &FakeStatus;
+        window.deferredCall = &answers.callback;
+        answers.window = &window;
     }
     void TearDown() override {
-        vx::SetFolderOpener(previous);
-        g_opened = nullptr;
+        // Every thread started has answered before the window goes.
+        EXPECT_TRUE(
+            host.RunUntil([&] { return !window.statusAsked && !window.logFolderAsked; }, std::chrono::seconds(20)));
+        host.DeliverDeferred(0);
+        vx::SetShellExecute(previous);
+        g_shell = nullptr;
+        g_status = nullptr;
         EXPECT_EQ(host.Violations(), 0);
+        EXPECT_EQ(answers.others, std::vector<std::string>{});
     }
 
-    // Opens the window and raises one page message; what the plug-in sent back.
+    // Opens the window and raises one page message: what the host's thread did.
     std::vector<standin::HostCall> Ask(const std::string& text, int32_t result = 0) {
         if (!window.windowOpen) {
             EXPECT_EQ(vx::OpenSettingsWindow(window), 0);
@@ -56,6 +105,15 @@ protected:
         const size_t from = host.JournalSize();
         EXPECT_EQ(host.RaiseHtmlEvent(kWindow, 2, text), result) << text;
         return host.JournalFrom(from);
+    }
+    // Delivers deferred calls until one has come; what the page was sent then.
+    std::vector<Args> Answered() {
+        const size_t from = host.JournalSize();
+        EXPECT_EQ(host.DeliverDeferred(20'000), 1) << "one answer";
+        std::vector<Args> sent;
+        for (const auto& call : host.JournalFrom(from))
+            if (call.function == "BwApiWndHTMLMessageSend") sent.push_back(call.args);
+        return sent;
     }
     // An installation whose resource folder is `resources`.
     void Install(const fs::path& resources) {
@@ -69,15 +127,28 @@ protected:
     standin::HostSimulator host;
     vxtest::TempDir bin{L"vxbin"}, temp{L"vxstatus"};
     vx::VStitcherSettings window;
-    Opened opened;
-    vx::FolderOpener previous = nullptr;
+    vxtest::PageAnswers answers;
+    StatusSource status;
+    ShellCalls shell;
+    vx::ShellExecuteFunction previous = nullptr;
 };
 
-TEST_F(StatusRequests, TheStatusRequestIsAnsweredWithTheGivenStatusAndNothingElse) {
-    const auto calls = Ask("status:|");
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].function, "BwApiWndHTMLMessageSend");
-    EXPECT_EQ(calls[0].args, (Args{"7", "status:|" + FakeStatus()}));
+TEST_F(StatusRequests, TheStatusIsGatheredOffTheHostsThreadAndComesBackThroughTheDeferredCall) {
+    const auto handedOff = Ask("status:|");
+    // The host's thread only registers the deferred-call object and returns.
+    ASSERT_EQ(handedOff.size(), 1u);
+    EXPECT_EQ(handedOff[0].function, "BwApiUpdateSessionFunctionSet_v2");
+    EXPECT_EQ(handedOff[0].args, Args{standin::PointerText(&answers.callback)});
+
+    EXPECT_EQ(Answered(), std::vector<Args>{(Args{"7", "status:|" + FakeStatus()})});
+    EXPECT_NE(status.thread, 0u);
+    EXPECT_NE(status.thread, ::GetCurrentThreadId());
+    // Asked for once by the page, once by this test.
+    EXPECT_EQ(status.asked, 2);
+    const auto requests = host.Calls("BwApiUpdateSessionFunctionRequest_v2");
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_FALSE(requests[0].onMainThread);
+    EXPECT_EQ(requests[0].args.at(1), "1");
     EXPECT_TRUE(host.WindowOpen(kWindow));
     // Nothing was stored: the plug-in's settings key is not even there.
     EXPECT_FALSE(vxtest::RegKeyExists(HKEY_CURRENT_USER, L"SOFTWARE\\Orvane\\Vantrix 9\\Plugins\\VStitcher"));
@@ -93,44 +164,100 @@ TEST_F(StatusRequests, WithoutAStatusToGiveTheRequestIsRefusedLikeAnyMalformedRe
     EXPECT_EQ(calls[1].args, (Args{"7", "false:"}));
 }
 
-TEST_F(StatusRequests, AWindowSavedOrCancelledMeanwhileIsSentNothing) {
+TEST_F(StatusRequests, AWindowSavedOrCancelledBeforeTheRequestStartsNoThread) {
     Ask("");  // the page cancelled: the window closes
     ASSERT_FALSE(window.windowOpen);
     const size_t from = host.JournalSize();
     for (const char* text : {"status:|", "open-log-folder:|"}) EXPECT_EQ(host.RaiseHtmlEvent(kWindow, 2, text), 0);
     EXPECT_TRUE(host.JournalFrom(from).empty());
+    EXPECT_EQ(host.DeliverDeferred(200), 0);
 }
 
-TEST_F(StatusRequests, OpenLogFolderOpensTheResourceFolderOnTheHostsThread) {
+// The answer goes to the window open when it comes back, or nowhere; requests
+// made while a status is being gathered share its answer.
+TEST_F(StatusRequests, ALateAnswerGoesToTheWindowOpenWhenItComes) {
+    struct Case {
+        const char* what;
+        std::optional<std::string> meanwhile;  // the page's reply while the status is gathered
+        bool reopen;                           // then Settings chosen again: window 8
+        std::vector<Args> sent;
+    };
+    const std::string answer = R"(status:|{"renderer":null,"text":"a \"quoted\" \u00e9"})";
+    const Case cases[] = {
+        {"asked again: one thread, one answer", "status:|", false, {{"7", answer}}},
+        {"cancelled: nowhere to go", "", false, {}},
+        {"cancelled and opened again: the new window", "", true, {{"8", answer}}},
+        {"replaced: the new window", std::nullopt, true, {{"8", answer}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        host.Reset();
+        window.windowOpen = false;  // a fresh host has no window open
+        host.SetWindowId(kWindow);
+        status.asked = 0;
+        const vx::UniqueHandleKernel release(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        status.release = release.get();
+        Ask("status:|");
+        if (c.meanwhile) {
+            EXPECT_EQ(host.RaiseHtmlEvent(kWindow, 2, *c.meanwhile), 0);
+        }
+        if (c.reopen) {
+            host.SetWindowId(8);
+            EXPECT_EQ(vx::OpenSettingsWindow(window), 0);
+        }
+        ::SetEvent(release.get());
+        EXPECT_EQ(Answered(), c.sent);
+        EXPECT_EQ(status.asked, 1);
+        status.release = nullptr;
+    }
+}
+
+TEST_F(StatusRequests, OpenLogFolderAsksTheShellOnAThreadOfItsOwnAndWaitsForItsAnswer) {
     const fs::path resources = temp.Path() / L"Jos\u00e9 \u7eb9\u7406" / L"resources";
     Install(resources);
     struct Case {
         const char* what;
+        std::optional<DWORD> hostApartment;  // how the host's thread was initialised, if at all
         bool opens;
         std::string answer;
     };
+    const std::string refused = std::string("open-log-folder:|") + vx::kLogFolderNotOpenedReason;
     const Case cases[] = {
-        {"the shell takes it", true, "open-log-folder:|"},
-        {"the shell refuses it", false, std::string("open-log-folder:|") + vx::kLogFolderNotOpenedReason},
+        {"the shell takes it", std::nullopt, true, "open-log-folder:|"},
+        {"the shell refuses it", std::nullopt, false, refused},
+        // There the shell would hand the verb off and answer at once: its failure
+        // must still reach the page.
+        {"the shell refuses it, multi-threaded host", COINIT_MULTITHREADED, false, refused},
+        {"the shell refuses it, single-threaded host", COINIT_APARTMENTTHREADED, false, refused},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        opened = {};
-        opened.result = c.opens;
-        const auto calls = Ask("open-log-folder:|");
-        ASSERT_EQ(calls.size(), 1u);
-        EXPECT_EQ(calls[0].function, "BwApiWndHTMLMessageSend");
-        EXPECT_EQ(calls[0].args, (Args{"7", c.answer}));
-        EXPECT_EQ(opened.folders, std::vector<std::wstring>{resources.wstring()});
-        EXPECT_EQ(opened.threads, std::vector<DWORD>{::GetCurrentThreadId()});
+        shell = {};
+        shell.opens = c.opens;
+        if (c.hostApartment) {
+            ASSERT_EQ(::CoInitializeEx(nullptr, *c.hostApartment), S_OK);
+        }
+        const auto handedOff = Ask("open-log-folder:|");
+        EXPECT_EQ(handedOff.size(), 1u) << "the host's thread only hands off";
+        EXPECT_TRUE(shell.files.empty()) << "not on the host's thread";
+        EXPECT_EQ(Answered(), std::vector<Args>{(Args{"7", c.answer})});
+        if (c.hostApartment) ::CoUninitialize();
+        // The folder by a name that only a folder can have, with the folder verb.
+        EXPECT_EQ(shell.files, std::vector<std::wstring>{resources.wstring() + L"\\"});
+        EXPECT_EQ(shell.verbs, std::vector<std::wstring>{L"explore"});
+        ASSERT_EQ(shell.threads.size(), 1u);
+        EXPECT_NE(shell.threads[0], ::GetCurrentThreadId());
+        EXPECT_TRUE(shell.apartments[0] == APTTYPE_STA || shell.apartments[0] == APTTYPE_MAINSTA);
+        EXPECT_TRUE(shell.masks[0] & SEE_MASK_NOASYNC);
+        EXPECT_TRUE(shell.masks[0] & SEE_MASK_FLAG_NO_UI) << "the page says why, not the shell";
     }
 }
 
 TEST_F(StatusRequests, WithoutAnInstallationThereIsNoLogFolderToOpen) {
-    const auto calls = Ask("open-log-folder:|");
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].args, (Args{"7", std::string("open-log-folder:|") + vx::kLogFolderUnknownReason}));
-    EXPECT_TRUE(opened.folders.empty());
+    Ask("open-log-folder:|");
+    EXPECT_EQ(Answered(),
+              std::vector<Args>{(Args{"7", std::string("open-log-folder:|") + vx::kLogFolderUnknownReason})});
+    EXPECT_TRUE(shell.files.empty());
 }
 
 // Only an existing directory named in full reaches the shell, whatever its name
@@ -154,9 +281,10 @@ TEST_F(StatusRequests, OnlyAnExistingFolderIsEverShown) {
         std::wstring shown = L"";  // what the shell is given, when shown
     };
     const Case cases[] = {
-        {folder.wstring(), nullptr, folder.wstring()},
-        {slashed, nullptr, folder.wstring()},
-        {folderLikeAProgram.wstring(), nullptr, folderLikeAProgram.wstring()},
+        {folder.wstring(), nullptr, folder.wstring() + L"\\"},
+        {slashed, nullptr, folder.wstring() + L"\\"},
+        {folder.wstring() + L"\\", nullptr, folder.wstring() + L"\\"},
+        {folderLikeAProgram.wstring(), nullptr, folderLikeAProgram.wstring() + L"\\"},
         {program.wstring(), vx::kLogFolderNotAFolderReason},
         {(temp.Path() / L"notes.txt").wstring(), vx::kLogFolderNotAFolderReason},
         {(temp.Path() / L"missing").wstring(), vx::kLogFolderMissingReason},
@@ -164,11 +292,11 @@ TEST_F(StatusRequests, OnlyAnExistingFolderIsEverShown) {
         {L"", vx::kLogFolderMissingReason},
     };
     for (const Case& c : cases) {
-        opened = {};
+        shell = {};
         const std::optional<std::string> refusal = vx::ShowFolderInExplorer(c.folder);
         EXPECT_EQ(refusal, c.refusal ? std::optional<std::string>(c.refusal) : std::nullopt)
             << vx::WideToUtf8(c.folder);
-        EXPECT_EQ(opened.folders, c.refusal ? std::vector<std::wstring>{} : std::vector<std::wstring>{c.shown})
+        EXPECT_EQ(shell.files, c.refusal ? std::vector<std::wstring>{} : std::vector<std::wstring>{c.shown})
             << vx::WideToUtf8(c.folder);
     }
     ::SetCurrentDirectoryW(old);

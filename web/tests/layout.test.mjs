@@ -322,7 +322,7 @@ describe('screenshot', options, () => {
     });
   });
 
-  test('writes status-view.png, the README\'s picture of the Status view at 100%', async () => {
+  test('writes status-view.png, the page protocol\'s picture of the Status view at 100%', async () => {
     mkdirSync(screenshotDir, { recursive: true });
     await withPage({}, async (s) => {
       await s.deliver(STATUS);

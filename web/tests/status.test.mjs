@@ -254,6 +254,40 @@ describe('drawing the answer in plain words', options, () => {
     });
   }
 
+  // Only an explicit null means that nothing was found; a part that is missing
+  // or of another type is one the plug-in could not read, and says so.
+  test('a part missing from the answer says it could not be read, not that nothing is there', async () => {
+    await openStatus();
+    for (const part of ['renderer', 'live_link', 'textures', 'renders', 'log']) {
+      await s.deliver(status((st) => { delete st[part]; }));
+      const text = await drawnText();
+      assert.match(text, / could not be read\./, part);
+      for (const none of ['No Vantrix 8 to 20 found', 'No Vantrix 8 or 9 found', 'No textures folder is set',
+        'No renders since', 'no trace log']) {
+        assert.ok(!text.includes(none), `${part}: ${none}`);
+      }
+      await s.deliver(status((st) => { st[part] = 'wrong type'; }));
+      assert.match(await drawnText(), / could not be read\./, `${part} of another type`);
+    }
+  });
+
+  test('a status the plug-in could not gather says so and draws no fact', async () => {
+    await openStatus();
+    // What the plug-in answers when gathering failed, and what an answer naming no part means.
+    for (const answer of ['{"error":"the plug-in could not gather it"}', '{}', '{"unknown":1}']) {
+      await s.deliver(status());
+      assert.notDeepEqual(await drawn(), []);
+      await s.deliver(`status:|${answer}`);
+      assert.deepEqual(await drawn(), [], answer);
+      assert.match(await s.message.textContent(), /^The status could not be read/, answer);
+      assert.equal(await s.page.evaluate(() => document.querySelector('#status-note').classList.contains('problem')),
+        true);
+    }
+    assert.equal(await s.message.textContent(), 'The status could not be read.');
+    await s.deliver('status:|{"error":"the plug-in could not gather it"}');
+    assert.equal(await s.message.textContent(), 'The status could not be read: the plug-in could not gather it.');
+  });
+
   test('problems stand out from what works', async () => {
     await openStatus();
     await s.deliver(status((st) => { st.live_link = null; }));

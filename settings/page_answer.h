@@ -1,0 +1,38 @@
+// The settings page's requests that may wait (a modal picker, the shell, a
+// slow share) are answered from a short-lived thread of their own: the host's
+// thread only hands them off, and takes the answer when the host calls the
+// deferred-call object back with it.
+#pragma once
+
+#include "settings/settings_window.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vx {
+
+// What a request's thread does: the whole answer, its prefix included.
+using PageWork = std::function<std::string()>;
+
+// [main-thread] Starts `work` on a thread that holds this module until its last
+// instruction, and returns at once. The thread clears `busy`, then hands its
+// answer to the host as a deferred request; the host calls `window.deferredCall`
+// back with it on its own thread. When the work throws, its answer is
+// `failureAnswer`. Without a thread (or a deferred-call object) `busy` is cleared
+// and `failureAnswer` goes to the page here and now.
+void AnswerFromOwnThread(VStitcherSettings& window, std::atomic<bool>& busy, PageWork work,
+                         std::string failureAnswer) noexcept;
+
+// [main-thread] When `data` is a page answer, sends it to the settings window
+// open now, or drops it when none is, and gives Invoke's result; nothing for
+// any other text.
+std::optional<int32_t> DeliverPageAnswer(const VStitcherSettings& window, const char* data);
+
+// [main-thread] Sends `text` to the settings window when one is open.
+void SendToOpenWindow(const VStitcherSettings& window, std::string_view text);
+
+}  // namespace vx
