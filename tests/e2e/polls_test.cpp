@@ -131,7 +131,7 @@ protected:
 };
 
 TEST_F(Polls, AnImportSucceedsOnlyWhenTheRenderersSceneShowsTheModel) {
-    vxtest::InstallStandInRenderer(dir);
+    const auto at = vxtest::InstallStandInRenderer(dir);
     struct Case {
         const wchar_t* behaviour;
         const wchar_t* liveLink;
@@ -173,6 +173,21 @@ TEST_F(Polls, AnImportSucceedsOnlyWhenTheRenderersSceneShowsTheModel) {
         if (c.status == vx::ImportStatus::RendererClosed) {
             EXPECT_LT(time.pauses, 5) << c.garment << ": not the budget";
         }
+    }
+    // The trace log tells how each closed renderer ended.
+    const auto log = LogLines(at);
+    for (const auto& [model, code] : {std::pair{"Gone", "0"}, std::pair{"Refused", "3"}}) {
+        const std::string end =
+            std::string(" ms with exit code ") + code + ", before the model \"" + model + "\" arrived";
+        EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                                [&](const std::string& l) {
+                                    return l.rfind("WARNING:  Vantrix ", 0) == 0 &&
+                                           l.find(" closed after ") != l.npos && l.size() > end.size() &&
+                                           l.compare(l.size() - end.size(), end.size(), end) == 0;
+                                }),
+                  1)
+            << model << "\n"
+            << ::testing::PrintToString(log);
     }
 }
 
