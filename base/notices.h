@@ -30,6 +30,11 @@ std::string ExportErrorText(int32_t code);
 inline constexpr const char* kInstallationNotFoundReason = "VANTRIX INSTALLATION NOT FOUND";
 inline constexpr const char* kCreateProcessFailedReason = "CREATE VANTRIX PROCESS FAILED";
 inline constexpr const char* kImportFailedReason = "VANTRIX IMPORT FAILED";
+// The renderer's process ended before any poll confirmed the model.
+inline constexpr const char* kRendererClosedReason = "VANTRIX CLOSED BEFORE THE MODEL ARRIVED";
+// A call into the live-link library did not return by its poll's deadline, or
+// one given up on like that still holds the library.
+inline constexpr const char* kLiveLinkNotRespondingReason = "VANTRIX LIVE LINK NOT RESPONDING";
 inline constexpr const char* kWorkerNotStartedReason = "COULD NOT START THE IMPORT";
 
 std::string ImportFailedNotice(const char* reason);

@@ -1,6 +1,8 @@
 #include "export/export_claims.h"
 
+#include "base/file_system.h"
 #include "base/guard.h"
+#include "base/path_append.h"
 #include "base/text.h"
 #include "base/thread_annotations.h"
 #include "base/unique_handle.h"
@@ -16,8 +18,9 @@ namespace {
 struct Claim {
     std::string filePath;  // as the job was given it
     std::wstring fullPath;
-    std::optional<std::wstring> folder;  // its final path, when the folder could be asked
-    std::wstring fileName;
+    // The file's final path when it existed, else its folder's final path and
+    // its name; nothing when the folder could not be asked.
+    std::optional<std::wstring> identity;
     std::string garment;
 };
 
@@ -46,24 +49,23 @@ std::pair<std::wstring, size_t> FullPath(const std::string& filePath) {
     return {full, nameAt};
 }
 
-// The folder as the file system knows it, whatever it was called: the path
-// it finally resolves to. Short names, the long-path prefix, links and
-// substituted or mapped drives all come to the same. Opened only to be asked:
-// the right to read its attributes and no other, nothing denied to others.
-// (Its volume serial and id would serve as well, but asking a volume for its
-// serial costs a millisecond under Wine, every render.) Nothing when it cannot
-// be opened or answers nothing.
-std::optional<std::wstring> FinalFolderPath(std::wstring folder) {
-    // "C:\" keeps its separator; "C:\Textures\" opens as "C:\Textures".
-    if (folder.size() > 1 && (folder.back() == L'\\' || folder.back() == L'/') && folder[folder.size() - 2] != L':')
-        folder.pop_back();
-    const UniqueFileHandle handle(::CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES,
-                                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    if (!handle) return std::nullopt;
+// Opened only to be asked: the right to read its attributes and no other,
+// nothing denied to others, links followed, a folder as well as a file.
+UniqueFileHandle OpenToAsk(const std::wstring& path) {
+    return UniqueFileHandle(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+}
+
+// What the file system knows the opened file or folder as, whatever it was
+// called: short names, the long-path prefix, links and substituted or mapped
+// drives all come to the same. (Its volume serial and id would serve as well,
+// but asking a volume for its serial costs a millisecond under Wine, every
+// render.) Nothing when it answers nothing.
+std::optional<std::wstring> FinalPath(HANDLE handle) {
     std::wstring path(MAX_PATH, L'\0');
     for (int attempt = 0; attempt < 2; ++attempt) {
-        const DWORD units = ::GetFinalPathNameByHandleW(handle.get(), path.data(), static_cast<DWORD>(path.size()),
+        const DWORD units = ::GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()),
                                                         FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
         if (units == 0) return std::nullopt;
         if (units < path.size()) {
@@ -75,13 +77,31 @@ std::optional<std::wstring> FinalFolderPath(std::wstring folder) {
     return std::nullopt;
 }
 
-Claim ClaimFor(const std::string& filePath, const std::string& garment) {
+// "C:\" keeps its separator; "C:\Textures\" opens as "C:\Textures".
+std::wstring WithoutLastSeparator(std::wstring folder) {
+    if (folder.size() > 1 && (folder.back() == L'\\' || folder.back() == L'/') && folder[folder.size() - 2] != L':')
+        folder.pop_back();
+    return folder;
+}
+
+ExportFolder Examine(const std::wstring& folder) {
+    const UniqueFileHandle handle = OpenToAsk(WithoutLastSeparator(folder));
+    if (handle) return {true, FinalPath(handle.get())};
+    const DWORD error = ::GetLastError();
+    // Not opened for another reason than absence (no right to it, say): asked
+    // as the rest of the module asks it.
+    const bool absent = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME;
+    return {!absent && Exists(folder), std::nullopt};
+}
+
+Claim ClaimFor(const std::string& filePath, const std::string& garment, const std::optional<ExportFolder>& known) {
     auto [full, nameAt] = FullPath(filePath);
-    Claim claim{filePath, full, std::nullopt, {}, garment};
-    if (nameAt != std::wstring::npos && nameAt < full.size()) {
-        claim.folder = FinalFolderPath(full.substr(0, nameAt));
-        claim.fileName = full.substr(nameAt);
-    }
+    Claim claim{filePath, full, std::nullopt, garment};
+    // A file that is there already is itself: under its short name too.
+    if (const UniqueFileHandle file = OpenToAsk(Utf8ToWide(filePath))) claim.identity = FinalPath(file.get());
+    if (claim.identity || nameAt == std::wstring::npos || nameAt >= full.size()) return claim;
+    const std::optional<std::wstring> folder = known ? known->finalPath : Examine(full.substr(0, nameAt)).finalPath;
+    if (folder) claim.identity = AppendPathComponent(*folder, full.substr(nameAt));
     return claim;
 }
 
@@ -91,24 +111,33 @@ bool SameName(const std::wstring& a, const std::wstring& b) {
            CSTR_EQUAL;
 }
 
-// One file in one folder; the texts decide as well, so that a folder that
-// cannot be opened (or was replaced since) still meets its own spelling, and
-// no two claims ever hold one path text.
+// One file; the texts decide as well, so that a folder that cannot be opened
+// (or was replaced since) still meets its own spelling, and no two claims
+// ever hold one path text.
 bool SameFile(const Claim& a, const Claim& b) {
     if (a.filePath == b.filePath || SameName(a.fullPath, b.fullPath)) return true;
-    return a.folder && b.folder && SameName(*a.folder, *b.folder) && SameName(a.fileName, b.fileName);
+    return a.identity && b.identity && SameName(*a.identity, *b.identity);
 }
 
-}  // namespace
-
-ExportClaim ClaimExportFile(const std::string& filePath, const std::string& garment) {
-    // Asked outside the lock: the folder may lie on a slow share.
-    Claim claim = ClaimFor(filePath, garment);
+ExportClaim Take(Claim claim) {
     MutexLock lock(ClaimsLock());
     for (const Claim& c : Claims())
         if (SameFile(c, claim)) return {false, c.garment};
     Claims().push_back(std::move(claim));
     return {true, {}};
+}
+
+}  // namespace
+
+ExportFolder ExamineExportFolder(const std::string& folder) { return Examine(Utf8ToWide(folder)); }
+
+// The file system is asked outside the lock: the folder may lie on a slow share.
+ExportClaim ClaimExportFile(const std::string& filePath, const std::string& garment) {
+    return Take(ClaimFor(filePath, garment, std::nullopt));
+}
+
+ExportClaim ClaimExportFile(const std::string& filePath, const std::string& garment, const ExportFolder& folder) {
+    return Take(ClaimFor(filePath, garment, folder));
 }
 
 void ReleaseExportFile(const std::string& filePath) noexcept {

@@ -20,8 +20,11 @@ namespace {
 
 // A relative folder is no folder: the host would write relative to its current
 // folder, and the job later remove that name wherever the current folder is then.
-// A folder whose existence cannot be decided counts as missing, so the user is asked.
-bool FolderUsable(const std::string& folder) { return IsAbsoluteFolder(folder) && Exists(Utf8ToWide(folder)); }
+// Whether it exists and what it is, for the claim, from one look at it. A folder
+// whose existence cannot be decided counts as missing, so the user is asked.
+ExportFolder LookAt(const std::string& folder) {
+    return IsAbsoluteFolder(folder) ? ExamineExportFolder(folder) : ExportFolder{};
+}
 
 // The file always lies directly in the folder: the name is one cleaned element.
 // "/" is the only separator, so the path goes into the JSON request without
@@ -60,14 +63,18 @@ RenderResult RunRenderCommand(std::string& currentGarmentName, BwApiGarment garm
     }
     const PluginSettings& settings = PluginSettings::Instance();
     const std::string defaultFolder = settings.GetDefaultTexturesDir();
-    std::string folder = settings.GetTexturesDir();
+    // Both settings at one look into the registry.
+    const RenderSettings stored = settings.GetRenderSettings();
+    std::string folder = stored.texturesDir;
+    ExportFolder examined = LookAt(folder);
 
-    if (!FolderUsable(folder) && folder != defaultFolder) {
+    if (!examined.exists && folder != defaultFolder) {
         const std::string question = UseDefaultFolderQuestion(folder, defaultFolder);
         int32_t answer = 0;
         BwApiWndMessageBox(question.c_str(), kMessageBoxQuestion, &answer);
         if (answer == kMessageBoxCancelled) return RenderOutcome::NotExported;
         folder = defaultFolder;
+        examined = LookAt(folder);
     }
 
     // A missing default is the host's to report; an empty or relative one cannot be used.
@@ -80,13 +87,13 @@ RenderResult RunRenderCommand(std::string& currentGarmentName, BwApiGarment garm
     const std::string filePath = ExportFilePath(folder, modelName);
     // The job still running on this file may remove it at any moment, and its
     // renderer may not have read it yet: exporting over it would lose both.
-    if (const ExportClaim attempt = ClaimExportFile(filePath, currentGarmentName); !attempt) {
+    if (const ExportClaim attempt = ClaimExportFile(filePath, currentGarmentName, examined); !attempt) {
         ShowNotice(StillSendingNotice(attempt.holder));
         return RenderOutcome::StillSending;
     }
     // Until a worker has taken the file, the claim is the command's to release.
     ScopeExit claim([&filePath]() noexcept { ReleaseExportFile(filePath); });
-    const std::string request = BuildExportRequest(generation, filePath, settings.GetIncludeAvatar());
+    const std::string request = BuildExportRequest(generation, filePath, stored.includeAvatar);
 
     const int32_t result = BwApiRenderExport3DObject(garment, request.c_str());
     if (result != 0) {

@@ -14,6 +14,7 @@
 #include "livelink/find_model.h"
 #include "livelink/scene_query.h"
 #include "livelink/vantrixlive_loader.h"
+#include "log/log.h"
 #include "lookup/installation_info.h"
 #include "settings/page_answer.h"
 #include "settings/plugin_settings.h"
@@ -37,7 +38,13 @@ int64_t SteadyNowMs(void*) {
         .count();
 }
 
-void SleepMs(void*, uint32_t ms) { ::Sleep(ms); }
+bool PauseUnlessSignalled(void*, void* object, uint32_t ms) {
+    if (!object) {
+        ::Sleep(ms);
+        return false;
+    }
+    return ::WaitForSingleObject(object, ms) == WAIT_OBJECT_0;
+}
 
 bool WaitUntilMs(void*, void* object, int64_t deadlineMs) {
     const int64_t left = std::clamp<int64_t>(deadlineMs - SteadyNowMs(nullptr), 0, INFINITE - 1);
@@ -45,6 +52,33 @@ bool WaitUntilMs(void*, void* object, int64_t deadlineMs) {
 }
 
 constexpr int64_t kImportBudgetMs = static_cast<int64_t>(kImportBudgetSeconds * 1000);
+
+// Whether the live link may answer a poll: false when a call that its poll
+// gave up on still holds it, and goes on holding it for the least a poll gets.
+bool LiveLinkAnswers(const ImportClock& clock) {
+    if (!LiveLinkLock().Silence()) return true;
+    const int64_t deadlineMs = clock.nowMs(clock.context) + kPollLeastMs;
+    if (!LiveLinkLock().TryLockBy([&](HANDLE free) { return clock.waitUntil(clock.context, free, deadlineMs); }))
+        return false;
+    // It has returned: given back at once, for the polls to come.
+    LiveLinkLock().unlock();
+    return true;
+}
+
+uint64_t FileTimeTicks(const FILETIME& t) { return (static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime; }
+
+// The ended process's exit code, and how long it ran by its own times; the
+// job's clock from the launch when those cannot be read.
+RendererExit HowItEnded(HANDLE process, int64_t sinceLaunchMs) {
+    RendererExit ended{sinceLaunchMs, 0};
+    DWORD code = 0;
+    if (::GetExitCodeProcess(process, &code)) ended.exitCode = code;
+    FILETIME created{}, exited{}, kernel{}, user{};
+    if (::GetProcessTimes(process, &created, &exited, &kernel, &user) &&
+        FileTimeTicks(exited) >= FileTimeTicks(created) && FileTimeTicks(exited) != 0)
+        ended.afterMs = static_cast<int64_t>((FileTimeTicks(exited) - FileTimeTicks(created)) / 10'000);
+    return ended;
+}
 
 // The end of every job, however it ended.
 void EndImportJob(const ImportJob& job) noexcept {
@@ -82,9 +116,10 @@ RenderRecordStart BeginRenderRecord(const std::string& modelName) noexcept {
     return record;
 }
 
-void EndRenderRecord(const RenderRecordStart& record, JobOutcome outcome, int64_t ms, const char* reason) noexcept {
+void EndRenderRecord(const RenderRecordStart& record, JobOutcome outcome, int64_t ms, const char* reason,
+                     const std::optional<RendererExit>& rendererExit = std::nullopt) noexcept {
     if (record.id == 0) return;
-    Guarded([&] { TheRecentRenders().End(record.id, outcome, ms / 1000, reason ? reason : ""); });
+    Guarded([&] { TheRecentRenders().End(record.id, outcome, ms / 1000, reason ? reason : "", rendererExit); });
 }
 
 // Once the waiting is over, before the file is removed and the notice requested.
@@ -93,7 +128,8 @@ void EndRenderRecord(const RenderRecordStart& record, const ImportJob& job) noex
     if (job.status == ImportStatus::Success && job.arrivedAfterMs >= 0)
         EndRenderRecord(record, JobOutcome::Arrived, job.arrivedAfterMs, nullptr);
     else
-        EndRenderRecord(record, JobOutcome::Failed, SteadyNowMs(nullptr) - record.startMs, FailureReason(job));
+        EndRenderRecord(record, JobOutcome::Failed, SteadyNowMs(nullptr) - record.startMs, FailureReason(job),
+                        job.rendererExit);
 }
 
 void RunRecordedImportJob(std::string modelName, std::string filePath, const ImportClock& clock,
@@ -111,7 +147,7 @@ void RunRecordedImportJob(std::string modelName, std::string filePath, const Imp
 
 }  // namespace
 
-ImportClock RealImportClock() { return {SteadyNowMs, SleepMs, WaitUntilMs, nullptr}; }
+ImportClock RealImportClock() { return {SteadyNowMs, PauseUnlessSignalled, WaitUntilMs, nullptr}; }
 
 void RunImportJob(std::string modelName, std::string filePath) noexcept {
     RunImportJob(std::move(modelName), std::move(filePath), RealImportClock());
@@ -130,30 +166,53 @@ void WaitForImport(ImportJob& job, const ImportClock& clock) {
         job.status = ImportStatus::InstallationNotFound;
         return;
     }
-    const std::optional<uint32_t> pid = LaunchRenderer(job, *exe);
-    if (!pid) {
+    // No renderer is started that no poll could confirm, to have its file
+    // removed under it a moment later.
+    if (!LiveLinkAnswers(clock)) {
+        job.status = ImportStatus::LiveLinkNotResponding;
+        return;
+    }
+    const std::optional<LaunchedRenderer> renderer = LaunchRenderer(job, *exe);
+    if (!renderer) {
         job.status = ImportStatus::CreateProcessFailed;
         return;
     }
     const int64_t start = clock.nowMs(clock.context);
     const int64_t spent = start + kImportBudgetMs;
-    int64_t elapsed = 0;
     int64_t pollStart = start;
-    bool confirmed = false;
-    // The first poll comes at once; the pause follows every poll, the confirming one too.
-    while (kImportBudgetSeconds > static_cast<double>(elapsed) && !confirmed) {
+    PollAnswer answer = PollAnswer::NotConfirmed;
+    bool ended = false;  // the renderer's process
+    // The first poll comes at once; the pause follows every poll, the confirming
+    // one too, and ends early when the renderer does. After that, one more poll.
+    for (;;) {
         // Whatever the library does, no poll outlasts its deadline, so the job ends near its budget.
-        confirmed = IsModelLoaded(job, *pid, clock, std::max(spent, pollStart + kPollLeastMs));
+        const int64_t deadline = ended ? pollStart + kPollLeastMs : std::max(spent, pollStart + kPollLeastMs);
+        answer = IsModelLoaded(job, renderer->pid, clock, deadline);
         const int64_t now = clock.nowMs(clock.context);
-        if (confirmed) job.arrivedAfterMs = now - start;
-        elapsed = (now - start) / 1000;
-        pollStart = now + kPollPauseMs;
-        clock.pauseMs(clock.context, kPollPauseMs);
+        if (answer == PollAnswer::Confirmed) job.arrivedAfterMs = now - start;
+        const int64_t elapsed = (now - start) / 1000;
+        // No answer comes by waiting any longer.
+        if (ended || answer == PollAnswer::Unanswered) break;
+        ended = clock.pauseMs(clock.context, renderer->process.get(), kPollPauseMs);
+        if (answer == PollAnswer::Confirmed) break;
+        if (!ended && !(kImportBudgetSeconds > static_cast<double>(elapsed))) break;
+        pollStart = ended ? now : now + kPollPauseMs;
     }
-    if (!confirmed) job.status = ImportStatus::ImportFailed;
+    if (answer == PollAnswer::Confirmed) return;
+    // Whether it ended is told by the process itself: also while a poll waited.
+    if (ended || ::WaitForSingleObject(renderer->process.get(), 0) == WAIT_OBJECT_0) {
+        job.status = ImportStatus::RendererClosed;
+        job.rendererExit = HowItEnded(renderer->process.get(), clock.nowMs(clock.context) - start);
+        FILE_LOG(logWARNING) << "Vantrix " << renderer->pid << " closed after " << job.rendererExit->afterMs
+                             << " ms with exit code " << job.rendererExit->exitCode << ", before the model \""
+                             << job.modelName << "\" arrived";
+    } else {
+        job.status =
+            answer == PollAnswer::Unanswered ? ImportStatus::LiveLinkNotResponding : ImportStatus::ImportFailed;
+    }
 }
 
-std::optional<uint32_t> LaunchRenderer(const ImportJob& job, const std::wstring& exe) {
+std::optional<LaunchedRenderer> LaunchRenderer(const ImportJob& job, const std::wstring& exe) {
     const std::wstring file = Utf8ToWide(job.filePath);
     // A quote inside either path would change what the command line names.
     if (exe.find(L'"') != std::wstring::npos || file.find(L'"') != std::wstring::npos) return std::nullopt;
@@ -170,25 +229,38 @@ std::optional<uint32_t> LaunchRenderer(const ImportJob& job, const std::wstring&
     if (!::CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
                           CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT, nullptr, nullptr, &startup, process.put()))
         return std::nullopt;
-    // Nothing here waits for the renderer: both handles close on the way out.
-    return process->dwProcessId;
+    // Kept only to tell whether and how it has ended; both full handles close on the way out.
+    LaunchedRenderer launched{process->dwProcessId, {}};
+    HANDLE limited = nullptr;
+    if (::DuplicateHandle(::GetCurrentProcess(), process->hProcess, ::GetCurrentProcess(), &limited,
+                          SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, 0))
+        launched.process.reset(limited);
+    return launched;
 }
 
-bool IsModelLoaded(const ImportJob& job, uint32_t pid, const ImportClock& clock, int64_t deadlineMs) {
+PollAnswer IsModelLoaded(const ImportJob& job, uint32_t pid, const ImportClock& clock, int64_t deadlineMs) {
     // One lock from the connect to the copy of the reply: another job's connect
     // must not fall between this job's connect and the reply it reads. A call
-    // stuck in the library keeps it, and this poll then gives up at its deadline.
+    // stuck in the library keeps it, and this poll then gives up at its deadline,
+    // or sooner when the poll that made that call has given up on it already.
+    if (LiveLinkLock().Silence()) deadlineMs = std::min(deadlineMs, clock.nowMs(clock.context) + kPollLeastMs);
     if (!LiveLinkLock().TryLockBy([&](HANDLE free) { return clock.waitUntil(clock.context, free, deadlineMs); }))
-        return false;
+        return PollAnswer::Unanswered;
+    const uint64_t call = LiveLinkLock().CallBegins();
     const auto [lowest, highest] = kLiveLinkVersions;
     const std::shared_ptr<SceneQuery> query =
         StartSceneQuery(LiveLinkLock().HandOver(), lowest, highest, static_cast<int64_t>(pid));
+    if (!query) return PollAnswer::NotConfirmed;
     // Given up on, the thread keeps the record and the lock until its calls return.
-    if (!query || !clock.waitUntil(clock.context, query->reply.event(), deadlineMs)) return false;
+    if (!clock.waitUntil(clock.context, query->reply.event(), deadlineMs)) {
+        LiveLinkLock().GiveUp(call);
+        return PollAnswer::Unanswered;
+    }
     std::optional<std::optional<std::string>> reply = query->reply.Take();
     // The parse runs on the job's own copy, so no other job waits for it.
-    return reply && *reply &&
-           ReplyHoldsModel(std::move(**reply), job.modelName, model_search_depth(kModelSearchVersion));
+    const bool found =
+        reply && *reply && ReplyHoldsModel(std::move(**reply), job.modelName, model_search_depth(kModelSearchVersion));
+    return found ? PollAnswer::Confirmed : PollAnswer::NotConfirmed;
 }
 
 const char* FailureReason(const ImportJob& job) {
@@ -196,6 +268,8 @@ const char* FailureReason(const ImportJob& job) {
     case ImportStatus::InstallationNotFound: return kInstallationNotFoundReason;
     case ImportStatus::CreateProcessFailed: return kCreateProcessFailedReason;
     case ImportStatus::ImportFailed: return kImportFailedReason;
+    case ImportStatus::RendererClosed: return kRendererClosedReason;
+    case ImportStatus::LiveLinkNotResponding: return kLiveLinkNotRespondingReason;
     default: return kUnknownReason;
     }
 }

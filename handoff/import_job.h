@@ -3,6 +3,8 @@
 // failures to the host.
 #pragma once
 
+#include "base/unique_handle.h"
+#include "handoff/recent_renders.h"
 #include "hostapi/callback_object.h"
 #include "hostapi/host_thread.h"
 #include "settings/settings_window.h"
@@ -19,19 +21,33 @@ enum class ImportStatus : int32_t {
     InstallationNotFound = 1,
     CreateProcessFailed = 2,
     ImportFailed = 3,
+    RendererClosed = 4,         // its process ended before a poll confirmed the model
+    LiveLinkNotResponding = 5,  // a poll's call into the live link did not return in time
 };
 
 struct ImportJob {
     std::string modelName;  // UTF-8, the garment's (cleaned) name
     std::string filePath;   // UTF-8, the exported file
     ImportStatus status = ImportStatus::Success;
-    int64_t arrivedAfterMs = -1;  // from the launch to the return of the confirming poll
+    int64_t arrivedAfterMs = -1;               // from the launch to the return of the confirming poll
+    std::optional<RendererExit> rendererExit;  // RendererClosed: how the renderer ended
+};
+
+// What one poll found out.
+enum class PollAnswer {
+    NotConfirmed,  // the live link answered, without the model
+    Confirmed,
+    // No answer by the poll's deadline: the lock or the call outlasted it, or a
+    // call given up on like that still holds the lock.
+    Unanswered,
 };
 
 // Elapsed real time, the pause between polls and the waits of a poll, replaceable in tests.
 struct ImportClock {
     int64_t (*nowMs)(void* context);
-    void (*pauseMs)(void* context, uint32_t ms);
+    // Pauses `ms`, or less when the Windows object `object` (a HANDLE: the
+    // renderer's process; may be null) is signalled first; true when it was.
+    bool (*pauseMs)(void* context, void* object, uint32_t ms);
     // Waits until the Windows object `object` (a HANDLE) is signalled or nowMs reaches
     // `deadlineMs`; true when it was signalled. A wait on a semaphore that succeeds takes it.
     bool (*waitUntil)(void* context, void* object, int64_t deadlineMs);
@@ -42,7 +58,9 @@ ImportClock RealImportClock();
 inline constexpr double kImportBudgetSeconds = 20.0;
 inline constexpr uint32_t kPollPauseMs = 1000;
 // A poll may last until the budget is spent, and never less than this: the last
-// one, begun when the budget is all but spent, still gets its answer.
+// one, begun when the budget is all but spent, still gets its answer. So long,
+// too, gets the poll after the renderer has ended, and a job that finds the
+// live link held by a call given up on waits so long for it before it ends.
 inline constexpr int64_t kPollLeastMs = 1000;
 
 // The worker's body. Never throws. However the job ends, it removes the file,
@@ -52,12 +70,17 @@ void RunImportJob(std::string modelName, std::string filePath) noexcept;
 void RunImportJob(std::string modelName, std::string filePath, const ImportClock& clock) noexcept;
 void WaitForImport(ImportJob& job, const ImportClock& clock);
 void WaitForImport(ImportJob& job);
-// The new process's id; nothing when it was not started (also for a command
-// line over 32,766 UTF-16 units).
-std::optional<uint32_t> LaunchRenderer(const ImportJob& job, const std::wstring& exe);
+// The started renderer: its id, and a handle to tell when it has ended and how.
+// The job never ends the process and never waits for it beyond its own budget.
+struct LaunchedRenderer {
+    uint32_t pid = 0;
+    UniqueHandleKernel process;  // SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION only
+};
+// Nothing when it was not started (also for a command line over 32,766 UTF-16 units).
+std::optional<LaunchedRenderer> LaunchRenderer(const ImportJob& job, const std::wstring& exe);
 // One poll. It gives up at `deadlineMs` of the clock, on the live-link lock or on
 // the library's calls, which it leaves running on their own thread.
-bool IsModelLoaded(const ImportJob& job, uint32_t pid, const ImportClock& clock, int64_t deadlineMs);
+PollAnswer IsModelLoaded(const ImportJob& job, uint32_t pid, const ImportClock& clock, int64_t deadlineMs);
 std::string FailureText(const ImportJob& job);
 // What FailureText puts after "Import failed with error: ".
 const char* FailureReason(const ImportJob& job);

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,13 +16,22 @@ namespace vx {
 
 enum class JobOutcome { Waiting, Arrived, Failed };
 
+// How the renderer a job started ended, when it ended before the model arrived.
+struct RendererExit {
+    int64_t afterMs = 0;    // from its start to its end
+    uint32_t exitCode = 0;  // as GetExitCodeProcess gives it
+
+    bool operator==(const RendererExit&) const = default;
+};
+
 struct RenderRecord {
     std::string garment;    // UTF-8, the model the job waits for
     std::string startedAt;  // local time, "YYYY-MM-DD HH:MM:SS"
     int64_t startedMs = 0;  // the steady clock's reading at the start, for the seconds so far
     JobOutcome outcome = JobOutcome::Waiting;
-    int64_t seconds = 0;  // arrived or failed: whole seconds from the start to the outcome
-    std::string reason;   // failed: the reason text of the notice
+    int64_t seconds = 0;                       // arrived or failed: whole seconds from the start to the outcome
+    std::string reason;                        // failed: the reason text of the notice
+    std::optional<RendererExit> rendererExit;  // failed: the renderer closed first
 };
 
 class RecentRenders {
@@ -32,7 +42,8 @@ public:
     // than kKept. The id to end it with.
     uint64_t Begin(std::string garment, std::string startedAt, int64_t startedMs) EXCLUDES(mutex_);
     // Sets the outcome of that job, if it is still kept.
-    void End(uint64_t id, JobOutcome outcome, int64_t seconds, std::string reason) EXCLUDES(mutex_);
+    void End(uint64_t id, JobOutcome outcome, int64_t seconds, std::string reason,
+             std::optional<RendererExit> rendererExit = std::nullopt) EXCLUDES(mutex_);
     // Copies of the records, the newest first.
     std::vector<RenderRecord> Newest() const EXCLUDES(mutex_);
 

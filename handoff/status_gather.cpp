@@ -65,6 +65,11 @@ StatusReport GatherStatus() {
             }
     }
 
+    if (const std::optional<LiveLinkSilence> silence = LiveLinkLock().Silence()) {
+        report.liveLinkSilentSince = silence->since;
+        report.liveLinkSilentSinceMs = silence->sinceMs;
+    }
+
     // What the render command reads, and how it tells the default folder.
     const PluginSettings& settings = PluginSettings::Instance();
     report.texturesFolder = settings.GetTexturesDir();

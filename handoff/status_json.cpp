@@ -89,6 +89,14 @@ void Write(JsonObject& root, const StatusReport& r) {
     } else {
         root.Key("live_link") += "null";
     }
+    if (r.liveLinkSilentSince) {
+        JsonObject silent(root.Key("live_link_silent"));
+        silent.Text("since", *r.liveLinkSilentSince);
+        const int64_t seconds = (r.nowMs - r.liveLinkSilentSinceMs) / 1000;
+        silent.Number("seconds", seconds < 0 ? 0 : seconds);
+    } else {
+        root.Key("live_link_silent") += "null";
+    }
     {
         JsonObject textures(root.Key("textures"));
         textures.Text("folder", r.texturesFolder);
@@ -121,6 +129,11 @@ void Write(JsonObject& root, const StatusReport& r) {
         const int64_t seconds = job.outcome == JobOutcome::Waiting ? (r.nowMs - job.startedMs) / 1000 : job.seconds;
         render.Number("seconds", seconds < 0 ? 0 : seconds);
         if (job.outcome == JobOutcome::Failed) render.Text("reason", job.reason);
+        if (job.outcome == JobOutcome::Failed && job.rendererExit) {
+            JsonObject ended(render.Key("renderer_exit"));
+            ended.Number("after_ms", job.rendererExit->afterMs);
+            ended.Number("exit_code", job.rendererExit->exitCode);
+        }
     }
     renders += ']';
 }

@@ -34,6 +34,9 @@ struct StatusReport {
     std::optional<StatusInstallation> liveLink;
     std::optional<std::string> liveLinkFolder;  // its binary folder
     std::vector<StatusFile> liveLinkFiles;      // the files it would try, in its order
+    // Since when a call into the library, given up on by its poll, has not returned.
+    std::optional<std::string> liveLinkSilentSince;  // local time; nothing while it answers
+    int64_t liveLinkSilentSinceMs = 0;               // the steady clock's reading then
 
     // The folder the next render would export into.
     std::string texturesFolder;  // empty: none

@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,14 +43,23 @@ public:
     UniqueModule library;
 };
 
+// Since when the live link has not answered: the call that holds the lock
+// began then, and the poll that made it has given up waiting for it.
+struct LiveLinkSilence {
+    std::string since;  // local time, "YYYY-MM-DD HH:MM:SS"
+    int64_t sinceMs;    // the steady clock's reading then
+};
+
 // The live-link lock: one arrival check at a time talks to the library. A
 // semaphore of one rather than a mutex, since the thread that takes it is not the
 // one that gives it back: a job takes it, with a deadline of its own, for the
 // thread that makes the calls, and that thread gives it back once they have
 // returned, however late. So a call stuck in the library keeps the lock, and
 // every other job gives up on it at its own deadline instead of waiting for ever.
-// The analysis follows it across: the job takes it (TryLockBy) and hands it
-// over (HandOver), and the calling thread holds it from its LiveLinkTurn's
+// Beside it, the call that holds it, so that a job can tell a live link that
+// has stopped answering from one that is busy.
+// The analysis follows the lock across: the job takes it (TryLockBy) and hands
+// it over (HandOver), and the calling thread holds it from its LiveLinkTurn's
 // Arrived to its Release.
 class CAPABILITY("live-link lock") LiveLinkGate {
 public:
@@ -70,13 +80,34 @@ public:
     void AssertHeld() const ASSERT_CAPABILITY(this) {}
     // Waits as long as it takes.
     void lock() ACQUIRE();
+    // The holder's calls have returned (and a silence has ended, in the trace log).
     void unlock() RELEASE();
+
+    // The holder's call begins now; the number to give it up by (0: no record).
+    uint64_t CallBegins() noexcept REQUIRES(this) EXCLUDES(callMutex_);
+    // The poll that made that call stops waiting for it: until it returns, the
+    // live link counts as not answering. The trace log says so once a call.
+    void GiveUp(uint64_t call) noexcept EXCLUDES(callMutex_);
+    // Nothing while the lock is free or its holder's poll still waits for it.
+    std::optional<LiveLinkSilence> Silence() const noexcept EXCLUDES(callMutex_);
 
 private:
     friend LiveLinkGate& LiveLinkLock();
-    LiveLinkGate() noexcept : semaphore_(::CreateSemaphoreW(nullptr, 1, 1, nullptr)) {}
+    LiveLinkGate() noexcept;
+
+    struct Call {
+        uint64_t id = 0;
+        SYSTEMTIME began{};  // local time
+        int64_t beganMs = 0;
+        bool givenUp = false;
+    };
+    // Ends the holder's call record; how long it was silent, when its poll had given up on it.
+    std::optional<int64_t> EndCall() noexcept EXCLUDES(callMutex_);
 
     UniqueHandleKernel semaphore_;
+    mutable Mutex callMutex_;                          // held only to read or write the record below
+    std::optional<Call> call_ GUARDED_BY(callMutex_);  // the holder's call, once it has begun
+    uint64_t nextCall_ GUARDED_BY(callMutex_) = 1;
 };
 
 // The live-link lock on its way from the job that took it to the thread that

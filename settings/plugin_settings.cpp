@@ -52,14 +52,32 @@ std::string PluginSettings::GetTexturesDir() const {
     return StoredOr(ReadRegistryValue(texturesDirKey_), defaultTexturesDir_);
 }
 
-std::optional<std::string> PluginSettings::ReadRegistryValue(const std::string& name) const {
-    UniqueHKey root;
-    if (::RegOpenCurrentUser(KEY_READ, root.put()) != ERROR_SUCCESS) return std::nullopt;
-    const std::optional<std::wstring> text =
-        TryReadString(root.get(), Utf8ToWide(registryPath_).c_str(), Utf8ToWide(name).c_str(), kSettingRead);
-    root.reset();
+namespace {
+
+// Read where SaveSettings writes: HKEY_CURRENT_USER. (The root of the calling
+// thread's user, RegOpenCurrentUser, is the same one for the host's threads,
+// and opening it costs a millisecond under Wine at every read.)
+UniqueHKey OpenSettingsKey(const std::string& path) {
+    return OpenKey(HKEY_CURRENT_USER, Utf8ToWide(path).c_str(), KEY_QUERY_VALUE);
+}
+
+std::optional<std::string> ReadSetting(HKEY key, const std::string& name) {
+    if (!key) return std::nullopt;
+    const std::optional<std::wstring> text = TryReadString(key, nullptr, Utf8ToWide(name).c_str(), kSettingRead);
     if (!text) return std::nullopt;
     return WideToUtf8(*text);
+}
+
+}  // namespace
+
+RenderSettings PluginSettings::GetRenderSettings() const {
+    const UniqueHKey key = OpenSettingsKey(registryPath_);
+    return {StoredOr(ReadSetting(key.get(), texturesDirKey_), defaultTexturesDir_),
+            StoredOr(ReadSetting(key.get(), includeAvatarKey_), "false")};
+}
+
+std::optional<std::string> PluginSettings::ReadRegistryValue(const std::string& name) const {
+    return ReadSetting(OpenSettingsKey(registryPath_).get(), name);
 }
 
 namespace {

@@ -14,6 +14,12 @@
 
 namespace vx {
 
+// The two settings a render reads, as their getters give them.
+struct RenderSettings {
+    std::string texturesDir;
+    std::string includeAvatar;
+};
+
 class PluginSettings {
 public:
     // Built on the first call (thread-safe); the first call derives the default textures folder.
@@ -31,8 +37,11 @@ public:
     std::string GetIncludeAvatar() const;
     // The stored folder, or the default textures folder.
     std::string GetTexturesDir() const;
+    // Both of them from one opening of the settings key.
+    RenderSettings GetRenderSettings() const;
 
-    // The REG_SZ value below the settings key; nothing when absent or unreadable.
+    // The REG_SZ value below the settings key (below HKEY_CURRENT_USER, where
+    // SaveSettings writes it); nothing when absent or unreadable.
     std::optional<std::string> ReadRegistryValue(const std::string& name) const;
     // Stores the text as REG_SZ; the registry's status.
     [[nodiscard]] static LSTATUS WriteRegistryValue(HKEY key, const std::string& name, const std::string& text);

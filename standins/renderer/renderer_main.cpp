@@ -14,7 +14,8 @@
 //                              instant (default)  the model appears at once
 //                              delay:<ms>         the model appears after ms milliseconds
 //                              never              the model never appears
-//                              exit               exits at once, publishing nothing
+//                              exit, exit:<code>  exits at once, publishing nothing, with exit code 0 or
+//                                                 that code (0 to 4294967295)
 //                              inactive           the model appears inside a model set marked "inactive"
 //                              depth:<n>          the model element at element level n (root = 1)
 //                              hold:<ms>          the imported file stays open for ms milliseconds
@@ -157,7 +158,7 @@ int Run(const std::vector<std::wstring>& args) {
     const RendererBehaviour& b = *chosen.behaviour;
     if (b.arrival == RendererBehaviour::Arrival::Exit) {
         Say("exiting");
-        return 0;
+        return static_cast<int>(b.exitCode);
     }
 
     Publish(standin::SceneXml(std::nullopt, b));

@@ -9,8 +9,9 @@ namespace {
 constexpr int kMaxModelLevel = 1'000'000;     // deep enough to try a reader's nesting guard
 constexpr int kMaxFillerModels = 10'000'000;  // some 300 MB of scene
 
-std::optional<int> Number(std::string_view text, int low, int high) {
-    int value = 0;
+template <typename Integer>
+std::optional<Integer> Number(std::string_view text, Integer low, Integer high) {
+    Integer value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size() || value < low || value > high) return std::nullopt;
     return value;
@@ -28,7 +29,7 @@ bool ApplyWord(std::string_view word, RendererBehaviour& b) {
         else if (key == "never")
             b.arrival = Arrival::Never;
         else if (key == "exit")
-            b.arrival = Arrival::Exit;
+            return ApplyWord("exit:0", b);
         else if (key == "inactive")
             b.inactive = true;
         else if (key == "case")
@@ -37,7 +38,12 @@ bool ApplyWord(std::string_view word, RendererBehaviour& b) {
             return false;
         return true;
     }
-    if (key == "delay") {
+    if (key == "exit") {
+        const auto code = Number<uint32_t>(*arg, 0, UINT32_MAX);
+        if (!code) return false;
+        b.arrival = Arrival::Exit;
+        b.exitCode = *code;
+    } else if (key == "delay") {
         const auto ms = ParseMilliseconds(*arg);
         if (!ms) return false;
         b.arrival = Arrival::Delay;
@@ -47,15 +53,15 @@ bool ApplyWord(std::string_view word, RendererBehaviour& b) {
         if (!ms) return false;
         b.holdMs = *ms;
     } else if (key == "depth") {
-        const auto level = Number(*arg, 1, kMaxModelLevel);
+        const auto level = Number<int>(*arg, 1, kMaxModelLevel);
         if (!level) return false;
         b.modelLevel = *level;
     } else if (key == "hidden-nesting") {
-        const auto count = Number(*arg, 0, kMaxModelLevel);
+        const auto count = Number<int>(*arg, 0, kMaxModelLevel);
         if (!count) return false;
         b.hiddenNesting = *count;
     } else if (key == "flat") {
-        const auto count = Number(*arg, 0, kMaxFillerModels);
+        const auto count = Number<int>(*arg, 0, kMaxFillerModels);
         if (!count) return false;
         b.fillerModels = *count;
     } else {
@@ -70,7 +76,7 @@ bool IsAsciiAlnum(wchar_t c) {
 
 }  // namespace
 
-std::optional<int> ParseMilliseconds(std::string_view text) { return Number(text, 0, INT32_MAX); }
+std::optional<int> ParseMilliseconds(std::string_view text) { return Number<int>(text, 0, INT32_MAX); }
 
 std::optional<RendererBehaviour> ParseRendererBehaviour(std::string_view text) {
     RendererBehaviour b;

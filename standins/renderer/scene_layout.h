@@ -2,6 +2,7 @@
 // no Windows calls, so it reads the same in the renderer, the live-link stand-in and tests.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,9 +20,10 @@ struct RendererBehaviour {
     int holdMs = 0;          // how long the imported file stays open without delete sharing
     int hiddenNesting = 0;   // "<a><!--</a>-->" this often after the model set, every level left open
     int fillerModels = 0;    // other models before this one in its model set, the match last
+    uint32_t exitCode = 0;   // Arrival::Exit: the process's exit code
 };
 
-// "instant", "delay:<ms>", "never", "exit", "inactive", "depth:<n>", "hold:<ms>", "case",
+// "instant", "delay:<ms>", "never", "exit", "exit:<code>", "inactive", "depth:<n>", "hold:<ms>", "case",
 // "hidden-nesting:<n>", "flat:<n>", or several
 // of them joined by commas ("delay:500,case"); later words win. Empty text is "instant".
 // nullopt for anything else, so that a mistyped setting fails instead of passing for the default.

@@ -32,12 +32,11 @@ struct QuickTime {
     int pauses = 0;
     std::function<void()> atPause;  // runs at each pause, before it
     static int64_t Now(void* self) { return static_cast<QuickTime*>(self)->now; }
-    static void Pause(void* self, uint32_t ms) {
+    static bool Pause(void* self, void* renderer, uint32_t ms) {
         auto* t = static_cast<QuickTime*>(self);
         if (t->atPause) t->atPause();
         ++t->pauses;
-        t->now += ms;
-        ::Sleep(ms / 10);
+        return vxtest::FakeClockPause(t->now, renderer, ms, ms / 10);
     }
     static bool WaitUntil(void* self, void* object, int64_t deadlineMs) {
         return vxtest::FakeClockWait(static_cast<QuickTime*>(self)->now, object, deadlineMs);
@@ -132,7 +131,7 @@ protected:
 };
 
 TEST_F(Polls, AnImportSucceedsOnlyWhenTheRenderersSceneShowsTheModel) {
-    vxtest::InstallStandInRenderer(dir);
+    const auto at = vxtest::InstallStandInRenderer(dir);
     struct Case {
         const wchar_t* behaviour;
         const wchar_t* liveLink;
@@ -147,7 +146,9 @@ TEST_F(Polls, AnImportSucceedsOnlyWhenTheRenderersSceneShowsTheModel) {
         {L"inactive", L"normal", "Hidden", vx::ImportStatus::ImportFailed},
         {L"case", L"normal", "Shouting", vx::ImportStatus::ImportFailed},
         {L"never", L"normal", "Absent", vx::ImportStatus::ImportFailed},
-        {L"exit", L"normal", "Gone", vx::ImportStatus::ImportFailed},
+        // A renderer that has closed can confirm nothing: one more poll, and the job ends.
+        {L"exit", L"normal", "Gone", vx::ImportStatus::RendererClosed},
+        {L"exit:3", L"normal", "Refused", vx::ImportStatus::RendererClosed},
         {L"delay:1000", L"normal", "Late", vx::ImportStatus::Success},
         // What the library itself may answer.
         {L"instant", L"garbage", "Garbled", vx::ImportStatus::ImportFailed},
@@ -169,6 +170,24 @@ TEST_F(Polls, AnImportSucceedsOnlyWhenTheRenderersSceneShowsTheModel) {
         if (c.status == vx::ImportStatus::ImportFailed || c.atLastPoll) {
             EXPECT_EQ(time.pauses, 21) << c.garment << ": the whole budget";
         }
+        if (c.status == vx::ImportStatus::RendererClosed) {
+            EXPECT_LT(time.pauses, 5) << c.garment << ": not the budget";
+        }
+    }
+    // The trace log tells how each closed renderer ended.
+    const auto log = LogLines(at);
+    for (const auto& [model, code] : {std::pair{"Gone", "0"}, std::pair{"Refused", "3"}}) {
+        const std::string end =
+            std::string(" ms with exit code ") + code + ", before the model \"" + model + "\" arrived";
+        EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                                [&](const std::string& l) {
+                                    return l.rfind("WARNING:  Vantrix ", 0) == 0 &&
+                                           l.find(" closed after ") != l.npos && l.size() > end.size() &&
+                                           l.compare(l.size() - end.size(), end.size(), end) == 0;
+                                }),
+                  1)
+            << model << "\n"
+            << ::testing::PrintToString(log);
     }
 }
 
@@ -263,13 +282,14 @@ TEST_F(Polls, PollsAtOnceEachReadTheirOwnRenderersScene) {
     for (const char* garment : {"Dress", "Coat"}) {
         const fs::path file = dir.Path() / vx::Utf8ToWide(std::string(garment) + ".fbx");
         vxtest::WriteFile(file, "Kaydara FBX Binary  ");
-        const std::optional<uint32_t> pid = vx::LaunchRenderer({garment, vx::PathToUtf8(file)}, at.binName.wstring());
-        ASSERT_TRUE(pid);
-        pids.push_back(*pid);
+        const std::optional<vx::LaunchedRenderer> launched =
+            vx::LaunchRenderer({garment, vx::PathToUtf8(file)}, at.binName.wstring());
+        ASSERT_TRUE(launched);
+        pids.push_back(launched->pid);
     }
     const auto asks = [&](const char* model, uint32_t pid) {
         QuickTime time;
-        return vx::IsModelLoaded({model, ""}, pid, time.Clock(), 20000);
+        return vx::IsModelLoaded({model, ""}, pid, time.Clock(), 20000) == vx::PollAnswer::Confirmed;
     };
     bool shown = false;
     for (int i = 0; i < 100 && !shown; ++i) {
@@ -291,13 +311,16 @@ TEST_F(Polls, PollsAtOnceEachReadTheirOwnRenderersScene) {
 }
 
 // A call into the library that does not return keeps no job past its budget: not
-// the job that made it, nor one that comes meanwhile and cannot get the lock. Each
-// removes its file, frees it for the next render and reports. No other job's calls
-// reach the library while it hangs; when the call does return, late, it writes
-// nowhere the jobs owned and gives the lock back. The last one is left hanging,
-// and the process must still end.
+// the job that made it, nor one that comes meanwhile and cannot get the lock.
+// Both say that the live link does not respond, and a job that comes once the
+// first has given up on the call says so at once, starting no renderer. Each
+// removes its file, frees it for the next render and reports. No other job's
+// calls reach the library while it hangs; when the call does return, late, it
+// writes nowhere the jobs owned and gives the lock back. The trace log tells
+// of the silence once, and of its end. The last one is left hanging, and the
+// process must still end.
 TEST_F(Polls, ACallThatDoesNotReturnKeepsNoJobPastItsBudget) {
-    vxtest::InstallStandInRenderer(dir);  // every model is there from the start
+    const auto at = vxtest::InstallStandInRenderer(dir);  // every model is there from the start
     standin::HostSimulator host;
     struct Case {
         const wchar_t* mode;
@@ -309,6 +332,12 @@ TEST_F(Polls, ACallThatDoesNotReturnKeepsNoJobPastItsBudget) {
         {L"hang-scene", "live-link scene_xml ", true},
         {L"hang-connect", "live-link connect ", false},
     };
+    const auto logCount = [&](const std::string& part) {
+        const auto lines = LogLines(at);
+        return std::count_if(lines.begin(), lines.end(),
+                             [&](const std::string& l) { return l.find(part) != std::string::npos; });
+    };
+    const std::string kNotResponding = "Import failed with error: VANTRIX LIVE LINK NOT RESPONDING";
     int round = 0;
     for (const auto& c : cases) {
         const std::string name = std::to_string(++round);
@@ -332,29 +361,38 @@ TEST_F(Polls, ACallThatDoesNotReturnKeepsNoJobPastItsBudget) {
             return position(lines, " hangs") != lines.end();
         };
 
-        Job stuck{"Stuck " + name}, waiting{"Waiting " + name};
-        for (Job* job : {&stuck, &waiting}) job->file = ClaimedFile(job->garment);
+        Job stuck{"Stuck " + name}, waiting{"Waiting " + name}, later{"Later " + name};
+        for (Job* job : {&stuck, &waiting, &later}) job->file = ClaimedFile(job->garment);
         stuck.Start();
         for (int i = 0; i < 1000 && !hanging(); ++i) ::Sleep(10);
         if (!hanging()) AwaitJobs({&stuck}, std::chrono::seconds(30));
         ASSERT_TRUE(hanging()) << ::testing::PrintToString(since());
         waiting.Start();
         AwaitJobs({&stuck, &waiting}, std::chrono::seconds(30));
+        later.Start();
+        AwaitJobs({&later}, std::chrono::seconds(30));
 
-        EXPECT_EQ(waiting.time.pauses, 1) << "its one poll waited for the lock until the budget was spent";
+        EXPECT_EQ(waiting.time.pauses, 0) << "its one poll waited for the lock until the budget was spent";
         for (const Job* job : {&stuck, &waiting}) {
             SCOPED_TRACE(job->garment);
-            EXPECT_EQ(job->time.now, 21000) << "given up when the budget of 20 s was spent, then the pause";
+            EXPECT_EQ(job->time.now, 20000) << "given up when the budget of 20 s was spent";
+        }
+        EXPECT_EQ(later.time.pauses, 0);
+        EXPECT_LE(later.time.now, vx::kPollLeastMs) << "a moment's wait for the call, not the budget";
+        for (const Job* job : {&stuck, &waiting, &later}) {
+            SCOPED_TRACE(job->garment);
             std::error_code ec;
             EXPECT_FALSE(fs::exists(vx::Utf8Path(job->file), ec)) << "the file is removed";
             EXPECT_TRUE(FileIsFree(job->file)) << "the next render of the garment may export again";
         }
         std::vector<std::string> notices;
         for (const auto& r : host.Calls("BwApiUpdateSessionFunctionRequest_v2")) notices.push_back(r.args[2]);
-        EXPECT_EQ(notices, std::vector<std::string>(2, "Import failed with error: VANTRIX IMPORT FAILED"));
+        EXPECT_EQ(notices, std::vector<std::string>(3, kNotResponding));
         EXPECT_EQ(host.Violations(), 0);
+        EXPECT_EQ(TraceCount("-import \"" + later.file), 0u) << "no renderer for a poll that cannot ask";
+        EXPECT_EQ(logCount("WARNING:  the live link has not answered since "), round) << "once for each call";
 
-        // The hanging call is the last one that reached the library: the other job never had the lock.
+        // The hanging call is the last one that reached the library: the other jobs never had the lock.
         const auto lines = since();
         const auto hang = position(lines, " hangs");
         ASSERT_NE(hang, lines.end());
@@ -369,6 +407,7 @@ TEST_F(Polls, ACallThatDoesNotReturnKeepsNoJobPastItsBudget) {
             << "the call that returned late gave the lock back";
         const auto after = since();
         EXPECT_NE(position(after, " returns"), after.end()) << ::testing::PrintToString(after);
+        EXPECT_EQ(logCount("WARNING:  the live link answered again, after "), round);
     }
 }
 

@@ -77,6 +77,23 @@ INSTANTIATE_TEST_SUITE_P(
                                    "Import failed with error: CREATE VANTRIX PROCESS FAILED"}),
     [](const ::testing::TestParamInfo<EarlyFailure>& info) { return std::string(info.param.name); });
 
+// A renderer that closes at once, whatever its exit code, is told within
+// seconds: no poll of a closed renderer could confirm anything.
+TEST_F(RenderToVantrix, ARendererThatClosesAtOnceIsToldWithinSeconds) {
+    vxtest::InstallStandInRenderer(dir);
+    standins.SetRenderer(L"exit", L"Gone");
+    standins.SetRenderer(L"exit:3", L"Refused");
+    LoadPlugin();
+    const auto start = Clock::now();
+    for (const char* garment : {"Gone", "Refused"}) ASSERT_EQ(Render(garment), 0) << garment;
+    ASSERT_TRUE(host.RunUntil([&] { return Notices().size() >= 2; }, 30s));
+    EXPECT_LT(Clock::now() - start, 8s) << "not the budget of 20 s";
+    EXPECT_EQ(Notices(),
+              std::vector<std::string>(2, "Import failed with error: VANTRIX CLOSED BEFORE THE MODEL ARRIVED"));
+    for (const char* garment : {"Gone", "Refused"}) EXPECT_FALSE(Exists(FileOf(garment))) << garment;
+    EXPECT_EQ(TraceCount(": -import"), 2u);
+}
+
 TEST_F(RenderToVantrix, WithNoFolderAtAllNothingIsExported) {
     // Nothing stored, and no renderer whose settings could name a default folder.
     vxtest::RegistryScope nothing;

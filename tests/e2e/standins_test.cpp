@@ -247,6 +247,13 @@ TEST_F(StandIns, RenderersTraceTheirStepsAndEndByThemselves) {
          0,
          {R"(started: -import "{file}")", "published an empty scene", R"(cannot read "{file}": error 2)", "exiting"}},
         {"exit", L"Exit Dress.fbx", L"exit", 20000, true, 0, {R"(started: -import "{file}")", "exiting"}},
+        {"exit with a code",
+         L"Crash Dress.fbx",
+         L"exit:3221225477",
+         20000,
+         true,
+         0xC0000005,
+         {R"(started: -import "{file}")", "exiting"}},
         {"mistyped behaviour",
          L"Typo Dress.fbx",
          L"instant,",
@@ -274,7 +281,7 @@ TEST_F(StandIns, RenderersTraceTheirStepsAndEndByThemselves) {
         DWORD code = 0;
         ::GetExitCodeProcess(renderers[i].process.get(), &code);
         EXPECT_EQ(code, cases[i].exitCode);
-        if (cases[i].trace.back() == "exiting" && cases[i].behaviour != std::wstring(L"exit")) {
+        if (cases[i].trace.back() == "exiting" && std::wstring_view(cases[i].behaviour).substr(0, 4) != L"exit") {
             EXPECT_GE(Clock::now() - started, std::chrono::milliseconds(cases[i].lifetimeMs));
         }
         std::vector<std::string> expected;

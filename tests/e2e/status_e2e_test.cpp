@@ -153,7 +153,9 @@ TEST_P(StatusOfAnInstallation, IsWhatTheNextRenderWouldUse) {
     held.reset();
     const JsonValue status = AskStatus();
     SCOPED_TRACE(last);
-    EXPECT_EQ(status.Keys(), (std::vector<std::string>{"live_link", "log", "renderer", "renders", "textures"}));
+    EXPECT_EQ(status.Keys(),
+              (std::vector<std::string>{"live_link", "live_link_silent", "log", "renderer", "renders", "textures"}));
+    EXPECT_TRUE(status["live_link_silent"].IsNull()) << "no call has been given up on";
 
     const JsonValue& renderer = status["renderer"];
     if (!want.renderer) {
@@ -317,6 +319,63 @@ TEST_F(StatusInHost, RecentRendersSayWhatTheJobsDid) {
     EXPECT_EQ(status["renders"][1]["outcome"].Text(), "arrived");
     // The renderer is gone from the answer too.
     EXPECT_TRUE(status["renderer"].IsNull()) << last;
+}
+
+// A renderer that closed before its model arrived: how long it ran, and its code.
+TEST_F(StatusInHost, ARenderWhoseRendererClosedSaysHowItEnded) {
+    vxtest::InstallStandInRenderer(dir);
+    standins.SetRenderer(L"exit:3");
+    LoadPlugin();
+    const auto start = Clock::now();
+    ASSERT_EQ(Render("Refused"), 0);
+    ASSERT_TRUE(host.RunUntil([&] { return !Notices().empty(); }, 30s));
+    const auto tookMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    const JsonValue status = AskStatus();
+    ASSERT_EQ(status["renders"].Size(), 1u) << last;
+    const JsonValue& failed = status["renders"][0];
+    EXPECT_EQ(failed["outcome"].Text(), "failed") << last;
+    EXPECT_EQ(failed["reason"].Text(), "VANTRIX CLOSED BEFORE THE MODEL ARRIVED") << last;
+    EXPECT_EQ(failed["renderer_exit"]["exit_code"].Number(), 3) << last;
+    const double ranMs = failed["renderer_exit"]["after_ms"].Number().value_or(-1);
+    EXPECT_GE(ranMs, 0) << last;
+    EXPECT_LE(ranMs, static_cast<double>(tookMs)) << last << ": it ran no longer than the job";
+    EXPECT_EQ(Notices(), std::vector<std::string>{"Import failed with error: VANTRIX CLOSED BEFORE THE MODEL ARRIVED"});
+}
+
+// A connect that never returns: the first job says so at the end of its
+// budget, the view says since when, and the next render says so at once,
+// starting no renderer. Once the call returns, renders arrive again.
+TEST_F(StatusInHost, ALiveLinkThatStopsAnsweringIsToldAndShown) {
+    vxtest::InstallStandInRenderer(dir);
+    standins.SetLiveLink(L"hang-connect");
+    LoadPlugin();
+    const std::string kNotResponding = "Import failed with error: VANTRIX LIVE LINK NOT RESPONDING";
+    auto start = Clock::now();
+    ASSERT_EQ(Render("Stuck"), 0);
+    ASSERT_TRUE(host.RunUntil([&] { return !Notices().empty(); }, 40s));
+    EXPECT_GE(Clock::now() - start, 19s) << "its budget, waiting for the call";
+    EXPECT_EQ(Notices(), std::vector<std::string>{kNotResponding});
+
+    JsonValue status = AskStatus();
+    EXPECT_EQ(status["live_link_silent"]["since"].Text().value_or("").size(), 19u) << last;  // YYYY-MM-DD HH:MM:SS
+    EXPECT_GE(status["live_link_silent"]["seconds"].Number().value_or(-1), 19) << last;
+    EXPECT_EQ(status["renders"][0]["reason"].Text(), "VANTRIX LIVE LINK NOT RESPONDING") << last;
+
+    start = Clock::now();
+    ASSERT_EQ(Render("Second"), 0);
+    ASSERT_TRUE(host.RunUntil([&] { return Notices().size() >= 2; }, 30s));
+    EXPECT_LT(Clock::now() - start, 4s) << "about a second, not the budget";
+    EXPECT_EQ(Notices(), std::vector<std::string>(2, kNotResponding));
+    EXPECT_EQ(TraceCount(": -import"), 1u) << "no renderer for the second render";
+    EXPECT_FALSE(Exists(FileOf("Second")));
+
+    standins.SetLiveLink(L"normal");  // the call returns
+    ASSERT_TRUE(host.RunUntil([&] { return TraceCount(" returns") == 1; }, 10s));
+    ASSERT_TRUE(host.RunUntil([&] { return AskStatus()["live_link_silent"].IsNull(); }, 5s)) << last;
+    ASSERT_EQ(Render("Third"), 0);
+    ASSERT_TRUE(host.RunUntil([&] { return !Exists(FileOf("Third")); }, 10s));
+    host.RunUntil([] { return false; }, 300ms);
+    EXPECT_EQ(Notices().size(), 2u) << "the third arrived";
 }
 
 // Only five are kept; what a garment's name holds reaches the page as JSON text.

@@ -155,3 +155,60 @@ TEST(ExportClaims, OneFolderUnderEveryNameItHas) {
 }
 
 }  // namespace
+
+namespace {
+
+// The file's own 8.3 name ("SUMM~CHM.FBX" under Wine), its folder as given.
+std::wstring ShortFileName(const fs::path& file) {
+    wchar_t buffer[MAX_PATH] = {};
+    const DWORD units = ::GetShortPathNameW(file.c_str(), buffer, MAX_PATH);
+    if (units == 0 || units >= MAX_PATH) return {};
+    return fs::path(buffer).filename().wstring();
+}
+
+// A garment named after another's short name exports to that other file: while
+// its job runs, the short name must meet the claim, whichever came first.
+TEST(ExportClaims, AFileUnderItsOwnShortName) {
+    vxtest::TempDir dir{L"vxclaims"};
+    const fs::path longFile = dir.Path() / L"Summer Dress Long.fbx";
+    const fs::path otherFile = dir.Path() / L"Summer Dress Longer.fbx";
+    vxtest::WriteFile(longFile, "Kaydara FBX Binary  ");
+    vxtest::WriteFile(otherFile, "Kaydara FBX Binary  ");
+    const std::wstring shortName = ShortFileName(longFile);
+    ASSERT_NE(shortName, L"");
+    ASSERT_NE(shortName, longFile.filename().wstring()) << "this volume keeps no short names";
+    ASSERT_NE(ShortFileName(otherFile), shortName);
+
+    const std::string longPath = Slashed(longFile.wstring());
+    const std::string shortPath = Slashed((dir.Path() / shortName).wstring());
+    const std::string otherPath = Slashed(otherFile.wstring());
+    struct Case {
+        const char* what;
+        std::string first, second;
+        bool writtenBetween;  // the first claim's file is written (exported) only after it
+        bool held;
+    };
+    const Case cases[] = {
+        {"the long name claimed, then exported", longPath, shortPath, true, true},
+        {"the long name claimed over an old file", longPath, shortPath, false, true},
+        {"the short name claimed first", shortPath, longPath, false, true},
+        {"the short name in capitals", longPath,
+         vx::WideToUtf8(dir.Wide() + L"\\") + "summ" + vx::WideToUtf8(shortName.substr(4)), false, true},
+        {"another file's long name", shortPath, otherPath, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + ": " + c.first + " then " + c.second);
+        std::error_code ec;
+        if (c.writtenBetween) fs::remove(longFile, ec);
+        ASSERT_EQ(Outcome(vx::ClaimExportFile(c.first, "First")), "claimed");
+        if (c.writtenBetween) vxtest::WriteFile(longFile, "Kaydara FBX Binary  ");
+        const vx::ExportClaim second = vx::ClaimExportFile(c.second, "Second");
+        EXPECT_EQ(Outcome(second), c.held ? "held by First" : "claimed");
+        if (second) vx::ReleaseExportFile(c.second);
+        vx::ReleaseExportFile(c.first);
+        EXPECT_EQ(Outcome(vx::ClaimExportFile(c.second, "Second")), "claimed") << "free once the job ends";
+        vx::ReleaseExportFile(c.second);
+    }
+}
+
+}  // namespace

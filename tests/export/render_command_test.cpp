@@ -374,6 +374,30 @@ TEST_F(RenderCommand, AGarmentStillBeingSentIsNotExportedAgain) {
     EXPECT_EQ(Handoff::calls, 3);
 }
 
+// A garment named after the 8.3 name of a running job's file ("SUMM~CHM" for
+// "Summer Dress Long.fbx") would export over that very file.
+TEST_F(RenderCommand, AGarmentNamedAfterARunningJobsShortNameIsNotExported) {
+    StoreFolder(Folder());
+    ASSERT_EQ(Run("Summer Dress Long", Handoff::KeepRunning), RenderOutcome::HandedOver);
+    const std::string file = Handoff::filePath;
+    ASSERT_TRUE(Handoff::fileExisted);
+    wchar_t shortPath[MAX_PATH] = {};
+    const DWORD units = ::GetShortPathNameW(vx::Utf8ToWide(file).c_str(), shortPath, MAX_PATH);
+    ASSERT_TRUE(units > 0 && units < MAX_PATH);
+    const std::string shortGarment = vx::PathToUtf8(fs::path(shortPath).stem());
+    ASSERT_NE(shortGarment, "Summer Dress Long") << "this volume keeps no short names";
+    ASSERT_EQ(vx::CleanFileName(shortGarment), shortGarment);
+
+    host.Reset();
+    EXPECT_EQ(Run(shortGarment), RenderOutcome::StillSending) << shortGarment;
+    EXPECT_TRUE(host.Calls("BwApiRenderExport3DObject").empty());
+    EXPECT_EQ(Notices(), std::vector<std::string>{"The garment Summer Dress Long is still being sent to Vantrix. "
+                                                  "Render it again once it has arrived|0"});
+    vx::ReleaseExportFile(file);  // the job ends
+    EXPECT_EQ(Run(shortGarment), RenderOutcome::HandedOver);
+    EXPECT_EQ(Handoff::calls, 2);
+}
+
 // However the command ends without a running worker, the next render of the
 // same garment is not refused.
 TEST_F(RenderCommand, EveryEndWithoutAWorkerFreesTheFile) {

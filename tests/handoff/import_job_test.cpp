@@ -3,6 +3,7 @@
 #include "handoff/import_job.h"
 #include "base/text.h"
 #include "export/export_claims.h"
+#include "handoff/recent_renders.h"
 #include "settings/plugin_settings.h"
 #include "standins/host/host_simulator.h"
 #include "tests/support/standin_renderer.h"
@@ -23,17 +24,19 @@ namespace fs = std::filesystem;
 struct FakeTime {
     int64_t now = 5'000'000;
     int64_t pollCostMs = 0;
+    uint32_t realPauseMs = 0;  // how long a pause really waits for the renderer to end
     int pauses = 0;
     static int64_t Now(void* self) {
         auto* t = static_cast<FakeTime*>(self);
         t->now += t->pollCostMs;  // read once per poll, after it
         return t->now;
     }
-    static void Pause(void* self, uint32_t ms) {
+    static bool Pause(void* self, void* renderer, uint32_t ms) {
         auto* t = static_cast<FakeTime*>(self);
         EXPECT_EQ(ms, 1000u);
+        EXPECT_NE(renderer, nullptr) << "the pause waits on the renderer";
         ++t->pauses;
-        t->now += ms;
+        return vxtest::FakeClockPause(t->now, renderer, ms, t->realPauseMs);
     }
     static bool WaitUntil(void* self, void* object, int64_t deadlineMs) {
         return vxtest::FakeClockWait(static_cast<FakeTime*>(self)->now, object, deadlineMs);
@@ -45,6 +48,8 @@ class ImportJob : public ::testing::Test {
 protected:
     vxtest::RegistryScope registry;
     vxtest::TempDir dir{L"vximport"};
+    vxtest::StandInScope standins;
+    std::optional<vxtest::StandInInstallation> renderer;
     standin::HostSimulator host;
 
     // An installation whose executable exists and validates but is no program.
@@ -54,19 +59,26 @@ protected:
         vxtest::Register({HKEY_CURRENT_USER, version, (dir.Path() / L"bin" / L"Vantrix.exe").wstring(),
                           (dir.Path() / L"bin").wstring(), (dir.Path() / L"resources").wstring()});
     }
-    // A program that starts and ends at once, and no live-link library beside
-    // it, so no poll can confirm.
+    // The stand-in renderer, open for its lifetime unless told otherwise, and
+    // no live-link library beside it, so no poll can confirm.
     void InstallProgramWithoutLiveLink() {
-        wchar_t system[MAX_PATH];
-        ::GetSystemDirectoryW(system, MAX_PATH);
-        fs::create_directories(dir.Path() / L"resources");
-        vxtest::Register({HKEY_CURRENT_USER, 9, (fs::path(system) / L"hostname.exe").wstring(),
-                          (dir.Path() / L"bin").wstring(), (dir.Path() / L"resources").wstring()});
+        if (!renderer)
+            renderer =
+                vxtest::InstallStandInRenderer(dir, {.library = vxtest::StandInLibrary::None, .registerIt = false});
+        vxtest::Register({HKEY_CURRENT_USER, 9, renderer->binName.wstring(), renderer->binFolder.wstring(),
+                          renderer->resourceFolder.wstring()});
     }
     std::string ExportedFile(const wchar_t* name = L"Dress.fbx") {
         const fs::path file = dir.Path() / name;
         vxtest::WriteFile(file, "Kaydara FBX Binary  ");
         return vx::PathToUtf8(file);
+    }
+    // Whether the file is gone, or goes within a moment: the stand-in renderer
+    // may have it open to read it, and then its removal completes when it lets go.
+    static bool Gone(const std::string& file) {
+        std::error_code ec;
+        for (int i = 0; i < 200 && fs::exists(vx::Utf8Path(file), ec); ++i) ::Sleep(10);
+        return !fs::exists(vx::Utf8Path(file), ec);
     }
     // Whether a render could claim the file now; leaves it unclaimed.
     static bool FileIsFree(const std::string& file) {
@@ -82,6 +94,8 @@ TEST_F(ImportJob, FailureTextsNameTheStatus) {
         {ImportStatus::InstallationNotFound, "VANTRIX INSTALLATION NOT FOUND"},
         {ImportStatus::CreateProcessFailed, "CREATE VANTRIX PROCESS FAILED"},
         {ImportStatus::ImportFailed, "VANTRIX IMPORT FAILED"},
+        {ImportStatus::RendererClosed, "VANTRIX CLOSED BEFORE THE MODEL ARRIVED"},
+        {ImportStatus::LiveLinkNotResponding, "VANTRIX LIVE LINK NOT RESPONDING"},
         {ImportStatus::Success, "UNKNOWN"},
         {static_cast<ImportStatus>(7), "UNKNOWN"},
         {static_cast<ImportStatus>(-1), "UNKNOWN"},
@@ -129,10 +143,10 @@ TEST_F(ImportJob, CommandLinesUpToTheSystemsLimitArePassedWhole) {
         // Letters outside ASCII count as the UTF-16 units they take.
         const std::string path = "C:/" + vx::WideToUtf8(std::wstring(c.lineUnits - fixed - 7, L'\u4E00')) + ".fbx";
         EXPECT_EQ(fixed + vx::Utf8ToWide(path).size(), c.lineUnits);
-        const std::optional<uint32_t> pid = vx::LaunchRenderer({"m", path}, exe);
-        EXPECT_EQ(pid.has_value(), c.started);
-        if (!pid) continue;
-        const std::string started = "renderer " + std::to_string(*pid) + " started: -import \"" + path + "\"";
+        const std::optional<vx::LaunchedRenderer> launched = vx::LaunchRenderer({"m", path}, exe);
+        EXPECT_EQ(launched.has_value(), c.started);
+        if (!launched) continue;
+        const std::string started = "renderer " + std::to_string(launched->pid) + " started: -import \"" + path + "\"";
         bool seen = false;
         for (int i = 0; i < 200 && !seen; ++i) {
             for (const auto& line : standins.TraceLines()) seen = seen || line == started;
@@ -158,6 +172,48 @@ TEST_F(ImportJob, TheBudgetIsTwentyWholeSecondsOfPolls) {
         EXPECT_EQ(job.status, vx::ImportStatus::ImportFailed) << c.pollCostMs;
         EXPECT_EQ(time.pauses, c.polls) << "poll cost " << c.pollCostMs;
     }
+}
+
+// A renderer that has closed confirms nothing any more: the job makes one more
+// poll and ends, whatever the exit code, instead of polling out its budget.
+TEST_F(ImportJob, ARendererThatClosesEndsTheJobAfterOneMorePoll) {
+    InstallProgramWithoutLiveLink();
+    struct Case {
+        const wchar_t* behaviour;
+        uint32_t exitCode;
+    };
+    for (const Case c : {Case{L"exit", 0}, Case{L"exit:3", 3}, Case{L"exit:3221225477", 0xC0000005}}) {
+        SCOPED_TRACE(vx::WideToUtf8(c.behaviour));
+        standins.SetRenderer(c.behaviour);
+        FakeTime time;
+        time.realPauseMs = 10000;  // long enough for any start and end under Wine
+        vx::ImportJob job{"Dress", ExportedFile()};
+        vx::WaitForImport(job, time.Clock());
+        EXPECT_EQ(job.status, vx::ImportStatus::RendererClosed);
+        EXPECT_EQ(time.pauses, 1) << "the pause ended with the renderer, and one more poll followed";
+        ASSERT_TRUE(job.rendererExit);
+        EXPECT_EQ(job.rendererExit->exitCode, c.exitCode);
+        EXPECT_GE(job.rendererExit->afterMs, 0);
+        EXPECT_LT(job.rendererExit->afterMs, 10000) << "by the process's own times";
+    }
+    // The whole job: its notice, and the Status view's record with the code.
+    standins.SetRenderer(L"exit:3");
+    const std::string file = ExportedFile(L"Coat.fbx");
+    FakeTime time;
+    time.realPauseMs = 10000;
+    vx::RunImportJob("Coat", file, time.Clock());
+    std::vector<std::string> notices;
+    for (const auto& r : host.Calls("BwApiUpdateSessionFunctionRequest_v2")) notices.push_back(r.args[2]);
+    EXPECT_EQ(notices, std::vector<std::string>{"Import failed with error: VANTRIX CLOSED BEFORE THE MODEL ARRIVED"});
+    const std::vector<vx::RenderRecord> renders = vx::TheRecentRenders().Newest();
+    ASSERT_FALSE(renders.empty());
+    EXPECT_EQ(renders[0].garment, "Coat");
+    EXPECT_EQ(renders[0].outcome, vx::JobOutcome::Failed);
+    EXPECT_EQ(renders[0].reason, "VANTRIX CLOSED BEFORE THE MODEL ARRIVED");
+    ASSERT_TRUE(renders[0].rendererExit);
+    EXPECT_EQ(renders[0].rendererExit->exitCode, 3u);
+    std::error_code ec;
+    EXPECT_FALSE(fs::exists(vx::Utf8Path(file), ec));
 }
 
 TEST_F(ImportJob, TheJobRemovesTheFileAndRequestsOneNotice) {
@@ -193,10 +249,10 @@ struct BrokenTime {
         if (t->readings++ == t->failAtReading) throw std::runtime_error("clock broke");
         return t->now;
     }
-    static void Pause(void* self, uint32_t ms) {
+    static bool Pause(void* self, void* renderer, uint32_t ms) {
         auto* t = static_cast<BrokenTime*>(self);
         if (t->failAtPause) throw std::bad_alloc();
-        t->now += ms;
+        return vxtest::FakeClockPause(t->now, renderer, ms, 0);
     }
     static bool WaitUntil(void* self, void* object, int64_t deadlineMs) {
         return vxtest::FakeClockWait(static_cast<BrokenTime*>(self)->now, object, deadlineMs);
@@ -241,8 +297,7 @@ TEST_F(ImportJob, EveryWayOutRemovesTheFileFreesItAndReports) {
         BrokenTime time = c.time;
         vx::RunImportJob("Dress", file, time.Clock());
 
-        std::error_code ec;
-        EXPECT_FALSE(fs::exists(vx::Utf8Path(file), ec));
+        EXPECT_TRUE(Gone(file));
         EXPECT_TRUE(FileIsFree(file));
         std::vector<std::string> notices;
         for (const auto& r : host.Calls("BwApiUpdateSessionFunctionRequest_v2")) notices.push_back(r.args[2]);

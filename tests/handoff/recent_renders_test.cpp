@@ -20,6 +20,7 @@ TEST(RecentRenders, KeepsTheLastFiveNewestFirst) {
     renders.End(ids[0], JobOutcome::Arrived, 1, "");  // gone already: nothing changes
     renders.End(ids[6], JobOutcome::Failed, 21, "VANTRIX IMPORT FAILED");
     renders.End(ids[3], JobOutcome::Arrived, 2, "");
+    renders.End(ids[5], JobOutcome::Failed, 0, "VANTRIX CLOSED BEFORE THE MODEL ARRIVED", vx::RendererExit{400, 3});
     const std::vector<vx::RenderRecord> kept = renders.Newest();
     ASSERT_EQ(kept.size(), 5u);
     for (size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(kept[i].garment, "job " + std::to_string(7 - i));
@@ -28,7 +29,10 @@ TEST(RecentRenders, KeepsTheLastFiveNewestFirst) {
     EXPECT_EQ(kept[0].reason, "VANTRIX IMPORT FAILED");
     EXPECT_EQ(kept[3].outcome, JobOutcome::Arrived);
     EXPECT_EQ(kept[3].seconds, 2);
-    for (size_t i : {1u, 2u, 4u}) EXPECT_EQ(kept[i].outcome, JobOutcome::Waiting) << i;
+    EXPECT_EQ(kept[0].rendererExit, std::nullopt);
+    EXPECT_EQ(kept[1].outcome, JobOutcome::Failed);
+    EXPECT_EQ(kept[1].rendererExit, (vx::RendererExit{400, 3}));
+    for (size_t i : {2u, 4u}) EXPECT_EQ(kept[i].outcome, JobOutcome::Waiting) << i;
     EXPECT_EQ(kept[4].startedMs, 3000);
 }
 

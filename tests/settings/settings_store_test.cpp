@@ -28,6 +28,16 @@ void SetUnterminatedValue(const wchar_t* name, const std::wstring& text) {
 
 class SettingsStore : public ::testing::Test {
 protected:
+    // Each getter, and the render's read of both at once, gives these.
+    void ExpectRead(const std::string& avatar, const std::string& folder, const char* what) {
+        SCOPED_TRACE(what);
+        EXPECT_EQ(settings.GetIncludeAvatar(), avatar);
+        EXPECT_EQ(settings.GetTexturesDir(), folder);
+        const vx::RenderSettings both = settings.GetRenderSettings();
+        EXPECT_EQ(both.includeAvatar, avatar);
+        EXPECT_EQ(both.texturesDir, folder);
+    }
+
     vxtest::RegistryScope registry;
     vx::PluginSettings settings{kDefault};
 };
@@ -57,8 +67,7 @@ TEST_F(SettingsStore, AbsentOrUnusableValuesGiveTheDefaults) {
         {"2048 units stored without a terminator, no room for one", std::wstring(2048, L'x'), REG_SZ, false},
     };
 
-    EXPECT_EQ(settings.GetIncludeAvatar(), "false") << "no key at all";
-    EXPECT_EQ(settings.GetTexturesDir(), kDefault) << "no key at all";
+    ExpectRead("false", kDefault, "no key at all");
     for (const auto& c : cases) {
         for (const wchar_t* name : {L"IncludeAvatar", L"TexturesDir"}) {
             if (c.terminated)
@@ -66,21 +75,19 @@ TEST_F(SettingsStore, AbsentOrUnusableValuesGiveTheDefaults) {
             else
                 SetUnterminatedValue(name, c.data);
         }
-        EXPECT_EQ(settings.GetIncludeAvatar(), "false") << c.what;
-        EXPECT_EQ(settings.GetTexturesDir(), kDefault) << c.what;
+        ExpectRead("false", kDefault, c.what);
     }
 }
 
 TEST_F(SettingsStore, StoredValuesAreReadAfreshEveryTime) {
     vxtest::SetRegValue(HKEY_CURRENT_USER, kKey, L"IncludeAvatar", L"true");
     vxtest::SetRegValue(HKEY_CURRENT_USER, kKey, L"TexturesDir", std::wstring(2047, L'y'));
-    EXPECT_EQ(settings.GetIncludeAvatar(), "true");
-    EXPECT_EQ(settings.GetTexturesDir(), std::string(2047, 'y')) << "the longest value that fits";
+    ExpectRead("true", std::string(2047, 'y'), "the longest value that fits");
     SetUnterminatedValue(L"TexturesDir", std::wstring(2047, L'z'));
-    EXPECT_EQ(settings.GetTexturesDir(), std::string(2047, 'z')) << "the same without its terminator";
+    ExpectRead("true", std::string(2047, 'z'), "the same without its terminator");
 
     vxtest::SetRegValue(HKEY_CURRENT_USER, kKey, L"TexturesDir", L"E:\\Elsewhere");
-    EXPECT_EQ(settings.GetTexturesDir(), "E:\\Elsewhere");
+    ExpectRead("true", "E:\\Elsewhere", "read afresh");
 }
 
 TEST_F(SettingsStore, SaveCreatesTheKeyAndWritesExactStrings) {

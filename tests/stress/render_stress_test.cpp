@@ -2,6 +2,7 @@
 // the real DLL and the stand-in renderer.
 #include "tests/e2e/e2e_support.h"
 
+#include <algorithm>
 #include <regex>
 #include <set>
 
@@ -13,22 +14,29 @@ class Stress : public PluginInHost {};
 
 TEST_F(Stress, SixteenRendersInQuickSuccessionEachEndWithTheirOwnOutcomeAndWholeLogLines) {
     const auto installed = vxtest::InstallStandInRenderer(dir);
-    // Every third job fails: a renderer that exits at once, or one that never shows the model.
-    std::vector<std::string> garments;
-    size_t failing = 0;
+    // Two jobs in three fail: a renderer that exits at once, or one that never shows the model.
+    std::vector<std::string> garments, expected;
     for (int i = 0; i < 16; ++i) {
         garments.push_back("Garment " + std::to_string(i));
-        if (i % 3 == 1) standins.SetRenderer(L"exit", vx::Utf8ToWide(garments.back()));
-        if (i % 3 == 2) standins.SetRenderer(L"never", vx::Utf8ToWide(garments.back()));
-        failing += i % 3 != 0;
+        if (i % 3 == 1) {
+            standins.SetRenderer(L"exit", vx::Utf8ToWide(garments.back()));
+            expected.push_back("Import failed with error: VANTRIX CLOSED BEFORE THE MODEL ARRIVED");
+        }
+        if (i % 3 == 2) {
+            standins.SetRenderer(L"never", vx::Utf8ToWide(garments.back()));
+            expected.push_back("Import failed with error: VANTRIX IMPORT FAILED");
+        }
     }
+    const size_t failing = expected.size();
     LoadPlugin();
     for (const auto& g : garments) EXPECT_EQ(Render(g), 0) << g;
     if (HasFailure()) return;  // a job that never started cannot be waited for
 
     ASSERT_TRUE(host.RunUntil([&] { return Notices().size() >= failing; }, 40s)) << Notices().size();
     host.RunUntil([] { return false; }, 1500ms);
-    EXPECT_EQ(Notices(), std::vector<std::string>(failing, "Import failed with error: VANTRIX IMPORT FAILED"));
+    // In the order the jobs ended: the closed renderers' first.
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Notices(), expected);
     for (const auto& g : garments)
         EXPECT_FALSE(Exists(FileOf(g))) << g << "\n" << ::testing::PrintToString(standins.TraceLines());
     EXPECT_EQ(TraceCount(": -import"), 16u) << "one renderer per job";

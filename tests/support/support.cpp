@@ -137,4 +137,11 @@ bool FakeClockWait(int64_t& now, void* object, int64_t deadlineMs) {
     return false;
 }
 
+bool FakeClockPause(int64_t& now, void* object, uint32_t ms, uint32_t realMs) {
+    now += ms;
+    if (object) return ::WaitForSingleObject(object, realMs) == WAIT_OBJECT_0;
+    ::Sleep(realMs);
+    return false;
+}
+
 }  // namespace vxtest

@@ -79,5 +79,9 @@ size_t HandlesLeftOpen(const std::vector<HKEY>& before, const std::vector<HKEY>&
 // signalled by then (or the deadline has passed already), the fake time jumps to
 // the deadline. True when it was signalled (a semaphore is then taken).
 bool FakeClockWait(int64_t& now, void* object, int64_t deadlineMs);
+// The pause of a fake import clock: the fake time moves on by `ms`, and the
+// object (may be null) gets up to `realMs` of real time to be signalled. True
+// when it was.
+bool FakeClockPause(int64_t& now, void* object, uint32_t ms, uint32_t realMs);
 
 }  // namespace vxtest

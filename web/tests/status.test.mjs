@@ -211,6 +211,26 @@ describe('drawing the answer in plain words', options, () => {
     ['a folder that is a file', (st) => {
       Object.assign(st.textures, { folder: 'E:\\file.txt', exists: true, is_folder: false, is_default: false });
     }, ['This is a file, not a folder.']],
+    ['a live link that has stopped answering', (st) => {
+      st.live_link_silent = { since: '2025-03-14 10:40:51', seconds: 45 };
+    }, [
+      'The live link has not answered since 2025-03-14 10:40:51 (45 seconds): renders will end in ' +
+        '"VANTRIX LIVE LINK NOT RESPONDING" until it does, or until VStitcher is restarted.',
+      'The live link of Vantrix 9 (installed for this user) confirms renders.']],
+    ['a renderer that closed first, with its own code or a crash\'s', (st) => {
+      st.renders = [
+        { garment: 'A', started: '2025-03-14 10:00:00', outcome: 'failed', seconds: 1,
+          reason: 'VANTRIX CLOSED BEFORE THE MODEL ARRIVED', renderer_exit: { after_ms: 400, exit_code: 3 } },
+        { garment: 'B', started: '2025-03-14 09:00:00', outcome: 'failed', seconds: 12,
+          reason: 'VANTRIX CLOSED BEFORE THE MODEL ARRIVED', renderer_exit: { after_ms: 12345, exit_code: 3221225477 } },
+        { garment: 'C', started: '2025-03-14 08:00:00', outcome: 'failed', seconds: 0,
+          reason: 'VANTRIX CLOSED BEFORE THE MODEL ARRIVED', renderer_exit: { after_ms: 'soon', exit_code: -1 } },
+      ];
+    }, ['2025-03-14 10:00:00  A: failed after 1 second: VANTRIX CLOSED BEFORE THE MODEL ARRIVED. ' +
+        'Vantrix closed after 0.4 s with exit code 3.',
+      '2025-03-14 09:00:00  B: failed after 12 seconds: VANTRIX CLOSED BEFORE THE MODEL ARRIVED. ' +
+        'Vantrix closed after 12.3 s with exit code 0xC0000005.',
+      '2025-03-14 08:00:00  C: failed after 0 seconds: VANTRIX CLOSED BEFORE THE MODEL ARRIVED.']],
     ['no renders and no log yet', (st) => { st.renders = []; st.log = { path: `${RES9}\\sceneapi.log`, exists: false, size: 0 }; },
       ['No renders since VStitcher loaded the plug-in.', 'Not written yet.']],
     ['no folder for the log', (st) => { st.log = { path: null, exists: false, size: 0, folder_exists: false }; },
