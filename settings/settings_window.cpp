@@ -88,22 +88,24 @@ int32_t HandleBrowse(VStitcherSettings& self, const std::string& fieldFolder) RE
         SendToOpenWindow(self, BrowseAnswer({}));
         return 0;
     }
-    // Only a folder that names one place on disk is a place to start from.
-    std::wstring start;
-    if (IsAbsoluteFolder(fieldFolder) && IsExistingDirectory(fieldFolder)) {
-        start = Utf8ToWide(fieldFolder);
-        std::replace(start.begin(), start.end(), L'/', L'\\');
-    }
     // The picker is modal and the designer may take their time: it runs on a
     // thread of its own, owned by the host's active window, and the host's
-    // thread goes back to its windows at once. The page may be saved,
-    // cancelled or replaced while the picker is up; the window open when it
-    // closes gets the folder, even one that replaced the asker: the page takes
-    // a chosen folder whenever it comes, into the field, as an edit yet to be saved.
+    // thread goes back to its windows at once. The field's folder is looked at
+    // there too, since it may lie on a share that has gone away. The page may
+    // be saved, cancelled or replaced while the picker is up; the window open
+    // when it closes gets the folder, even one that replaced the asker: the
+    // page takes a chosen folder whenever it comes, into the field, as an edit
+    // yet to be saved.
     const HWND owner = ActiveWindow();
     AnswerFromOwnThread(
         self, self.pickerShown,
-        [owner, start] {
+        [owner, fieldFolder] {
+            // Only a folder that names one place on disk is a place to start from.
+            std::wstring start;
+            if (IsAbsoluteFolder(fieldFolder) && IsExistingDirectory(fieldFolder)) {
+                start = Utf8ToWide(fieldFolder);
+                std::replace(start.begin(), start.end(), L'/', L'\\');
+            }
             const std::optional<std::wstring> chosen = PickFolder(owner, start);
             return BrowseAnswer(chosen ? WideToUtf8(*chosen) : std::string());
         },
