@@ -7,35 +7,40 @@
 namespace vx {
 namespace {
 
-struct ThreadStart {
+struct PoolStart {
     DetachedBody body;
-    HMODULE self;  // this module's reference, the thread's to give back
+    HMODULE self;  // this module's reference, the pool's to give back
 };
 
-DWORD WINAPI DetachedMain(void* parameter) {
-    const ThreadStart start = *static_cast<ThreadStart*>(parameter);
-    delete static_cast<ThreadStart*>(parameter);
+void CALLBACK DetachedMain(PTP_CALLBACK_INSTANCE instance, void* parameter) {
+    const PoolStart start = *static_cast<PoolStart*>(parameter);
+    delete static_cast<PoolStart*>(parameter);
+    // Given back by the pool once this function has returned: the host may
+    // unload the plug-in meanwhile, and no code of this module may run after
+    // its last reference is gone.
+    ::FreeLibraryWhenCallbackReturns(instance, start.self);
+    // Every body may wait for long (a renderer, a modal picker, the shell): the
+    // pool keeps another worker ready for the process's other callbacks.
+    ::CallbackMayRunLong(instance);
     start.body.run(start.body.state);
     start.body.destroy(start.body.state);
-    // The last act: the host may have unloaded the plug-in meanwhile, and no
-    // code of this module may run after its last reference is gone.
-    ::FreeLibraryAndExitThread(start.self, 0);
 }
 
 }  // namespace
 
 bool StartDetached(DetachedBody body) noexcept {
-    // Taken before the thread exists: the module cannot go away between the
-    // thread's start and its first instruction.
+    // Taken before the callback is queued: the module cannot go away between
+    // the hand-off and the callback's first instruction.
     UniqueModule self;
-    ThreadStart* start = nullptr;
+    PoolStart* start = nullptr;
     if (::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
                              reinterpret_cast<LPCWSTR>(reinterpret_cast<void*>(&DetachedMain)), self.put()))
-        start = Guarded(static_cast<ThreadStart*>(nullptr), [&] { return new ThreadStart{body, self.get()}; });
+        start = Guarded(static_cast<PoolStart*>(nullptr), [&] { return new PoolStart{body, self.get()}; });
     if (start) {
-        const UniqueHandleKernel thread(::CreateThread(nullptr, 0, &DetachedMain, start, 0, nullptr));
-        if (thread) {
-            self.release();  // the thread's now; closing its handle detaches it
+        // The process's pool, not a thread started per call: starting one costs
+        // the caller, often the host's thread, ten times as much.
+        if (::TrySubmitThreadpoolCallback(&DetachedMain, start, nullptr)) {
+            self.release();  // the callback's now
             return true;
         }
         delete start;

@@ -10,7 +10,7 @@
 
 namespace vx {
 
-// Starts a detached worker on the exported file; false when no thread could be started.
+// Starts a detached worker on the exported file; false when none could be started.
 using WorkerStarter = bool (*)(std::string modelName, std::string filePath);
 
 // Who takes the exported file over: the object the host is to call with a

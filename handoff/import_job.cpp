@@ -283,7 +283,7 @@ bool StartImportWorker(std::string modelName, std::string filePath) {
         EndRenderRecord(record, JobOutcome::Failed, 0, kWorkerNotStartedReason);
         return false;
     };
-    // The thread holds the module until its last instruction, so the host may
+    // The worker holds the module until the job has returned, so the host may
     // unload the plug-in while the job runs.
     const bool started = StartDetachedThread(
         [modelName = std::move(modelName), filePath = std::move(filePath), record]() mutable noexcept {

@@ -85,8 +85,8 @@ std::string FailureText(const ImportJob& job);
 // What FailureText puts after "Import failed with error: ".
 const char* FailureReason(const ImportJob& job);
 
-// Starts RunImportJob on a detached thread that holds its own reference on this
-// module until its very last instruction; false when no thread could be started.
+// Hands RunImportJob to a pool worker that holds its own reference on this
+// module until the job has returned; false when no worker took it.
 bool StartImportWorker(std::string modelName, std::string filePath);
 
 // The plug-in's deferred-call object, called on the host's main thread with

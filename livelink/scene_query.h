@@ -1,5 +1,5 @@
-// One arrival check's calls into the live-link library, made on a short-lived
-// thread of their own, so that the import job can give up on a call that never
+// One arrival check's calls into the live-link library, made on a pool worker
+// of their own (base/detached_thread), so that the import job can give up on a call that never
 // returns and still end on time.
 #pragma once
 
@@ -21,11 +21,11 @@ struct SceneQuery {
     PublishedValue<std::optional<std::string>> reply;
 };
 
-// Starts the thread for orv_get_query_api(low, high), connect(pid), scene_xml and
-// the copy of the reply. The thread takes over the live-link lock that `turn`
+// Hands orv_get_query_api(low, high), connect(pid), scene_xml and the copy of
+// the reply to a worker. The worker takes over the live-link lock that `turn`
 // owns and gives it back as soon as its calls have returned, however late; it
-// keeps its own reference on this module until its last instruction. Null when
-// the thread could not be started, and the lock has then been given back here.
+// keeps its own reference on this module until they have. Null when no worker
+// took them, and the lock has then been given back here.
 std::shared_ptr<SceneQuery> StartSceneQuery(LiveLinkTurn turn, int low, int high, int64_t pid) noexcept;
 
 }  // namespace vx

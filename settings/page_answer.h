@@ -1,5 +1,5 @@
 // The settings page's requests that may wait (a modal picker, the shell, a
-// slow share) are answered from a short-lived thread of their own: the host's
+// slow share) are answered from a pool worker of their own: the host's
 // thread only hands them off, and takes the answer when the host calls the
 // deferred-call object back with it.
 #pragma once
@@ -18,11 +18,11 @@ namespace vx {
 // What a request's thread does: the whole answer, its prefix included.
 using PageWork = std::function<std::string()>;
 
-// Starts `work` on a thread that holds this module until its last
-// instruction, and returns at once. The thread clears `busy`, then hands its
+// Hands `work` to a worker that holds this module until the work has
+// returned, and returns at once. The worker clears `busy`, then hands its
 // answer to the host as a deferred request; the host calls `window.deferredCall`
 // back with it on its own thread. When the work throws, its answer is
-// `failureAnswer`. Without a thread (or a deferred-call object) `busy` is cleared
+// `failureAnswer`. Without a worker (or a deferred-call object) `busy` is cleared
 // and `failureAnswer` goes to the page here and now.
 void AnswerFromOwnThread(VStitcherSettings& window, std::atomic<bool>& busy, PageWork work,
                          std::string failureAnswer) noexcept REQUIRES(TheHostThread);

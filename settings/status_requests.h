@@ -1,5 +1,5 @@
 // The requests of the settings page's Status view. The host's thread only
-// hands them off: each is answered from a short-lived thread of its own.
+// hands them off: each is answered from a pool worker of its own.
 #pragma once
 
 #include "settings/settings_window.h"

@@ -62,7 +62,7 @@ constexpr BwApiWindow kWindow = 7;  // the stand-in host's window id
 
 class StatusInHost : public PluginInHost {
 protected:
-    // A job's worker holds the module until its very last instruction: the next
+    // A job's worker holds the module until the job has returned: the next
     // test must load the plug-in afresh, with nothing recorded yet.
     void TearDown() override {
         PluginInHost::TearDown();
