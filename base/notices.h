@@ -32,9 +32,10 @@ inline constexpr const char* kCreateProcessFailedReason = "CREATE VANTRIX PROCES
 inline constexpr const char* kImportFailedReason = "VANTRIX IMPORT FAILED";
 // The renderer's process ended before any poll confirmed the model.
 inline constexpr const char* kRendererClosedReason = "VANTRIX CLOSED BEFORE THE MODEL ARRIVED";
-// A call into the live-link library did not return by its poll's deadline, or
-// one given up on like that still holds the library.
+// A call into the live-link library did not return by its poll's deadline.
 inline constexpr const char* kLiveLinkNotRespondingReason = "VANTRIX LIVE LINK NOT RESPONDING";
+// The live-link library's process ended during a poll (the library crashed), or could not be started.
+inline constexpr const char* kLiveLinkFailedReason = "VANTRIX LIVE LINK FAILED";
 inline constexpr const char* kWorkerNotStartedReason = "COULD NOT START THE IMPORT";
 
 std::string ImportFailedNotice(const char* reason);

@@ -12,8 +12,7 @@
 #include "hostapi/deferred_request.h"
 #include "hostapi/message_box.h"
 #include "livelink/find_model.h"
-#include "livelink/scene_query.h"
-#include "livelink/vantrixlive_loader.h"
+#include "livelink/live_link_helper.h"
 #include "log/log.h"
 #include "lookup/installation_info.h"
 #include "settings/page_answer.h"
@@ -46,24 +45,13 @@ bool PauseUnlessSignalled(void*, void* object, uint32_t ms) {
     return ::WaitForSingleObject(object, ms) == WAIT_OBJECT_0;
 }
 
-bool WaitUntilMs(void*, void* object, int64_t deadlineMs) {
+int WaitAnyUntilMs(void*, void* const* objects, uint32_t count, int64_t deadlineMs) {
     const int64_t left = std::clamp<int64_t>(deadlineMs - SteadyNowMs(nullptr), 0, INFINITE - 1);
-    return ::WaitForSingleObject(object, static_cast<DWORD>(left)) == WAIT_OBJECT_0;
+    const DWORD waited = ::WaitForMultipleObjects(count, objects, FALSE, static_cast<DWORD>(left));
+    return waited < WAIT_OBJECT_0 + count ? static_cast<int>(waited - WAIT_OBJECT_0) : -1;
 }
 
 constexpr int64_t kImportBudgetMs = static_cast<int64_t>(kImportBudgetSeconds * 1000);
-
-// Whether the live link may answer a poll: false when a call that its poll
-// gave up on still holds it, and goes on holding it for the least a poll gets.
-bool LiveLinkAnswers(const ImportClock& clock) {
-    if (!LiveLinkLock().Silence()) return true;
-    const int64_t deadlineMs = clock.nowMs(clock.context) + kPollLeastMs;
-    if (!LiveLinkLock().TryLockBy([&](HANDLE free) { return clock.waitUntil(clock.context, free, deadlineMs); }))
-        return false;
-    // It has returned: given back at once, for the polls to come.
-    LiveLinkLock().unlock();
-    return true;
-}
 
 uint64_t FileTimeTicks(const FILETIME& t) { return (static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime; }
 
@@ -117,9 +105,12 @@ RenderRecordStart BeginRenderRecord(const std::string& modelName) noexcept {
 }
 
 void EndRenderRecord(const RenderRecordStart& record, JobOutcome outcome, int64_t ms, const char* reason,
-                     const std::optional<RendererExit>& rendererExit = std::nullopt) noexcept {
+                     const std::optional<RendererExit>& rendererExit = std::nullopt,
+                     std::optional<uint32_t> helperExit = std::nullopt) noexcept {
     if (record.id == 0) return;
-    Guarded([&] { TheRecentRenders().End(record.id, outcome, ms / 1000, reason ? reason : "", rendererExit); });
+    Guarded([&] {
+        TheRecentRenders().End(record.id, outcome, ms / 1000, reason ? reason : "", rendererExit, helperExit);
+    });
 }
 
 // Once the waiting is over, before the file is removed and the notice requested.
@@ -129,7 +120,7 @@ void EndRenderRecord(const RenderRecordStart& record, const ImportJob& job) noex
         EndRenderRecord(record, JobOutcome::Arrived, job.arrivedAfterMs, nullptr);
     else
         EndRenderRecord(record, JobOutcome::Failed, SteadyNowMs(nullptr) - record.startMs, FailureReason(job),
-                        job.rendererExit);
+                        job.rendererExit, job.helperExit);
 }
 
 void RunRecordedImportJob(std::string modelName, std::string filePath, const ImportClock& clock,
@@ -147,7 +138,7 @@ void RunRecordedImportJob(std::string modelName, std::string filePath, const Imp
 
 }  // namespace
 
-ImportClock RealImportClock() { return {SteadyNowMs, PauseUnlessSignalled, WaitUntilMs, nullptr}; }
+ImportClock RealImportClock() { return {SteadyNowMs, PauseUnlessSignalled, WaitAnyUntilMs, nullptr}; }
 
 void RunImportJob(std::string modelName, std::string filePath) noexcept {
     RunImportJob(std::move(modelName), std::move(filePath), RealImportClock());
@@ -166,12 +157,6 @@ void WaitForImport(ImportJob& job, const ImportClock& clock) {
         job.status = ImportStatus::InstallationNotFound;
         return;
     }
-    // No renderer is started that no poll could confirm, to have its file
-    // removed under it a moment later.
-    if (!LiveLinkAnswers(clock)) {
-        job.status = ImportStatus::LiveLinkNotResponding;
-        return;
-    }
     const std::optional<LaunchedRenderer> renderer = LaunchRenderer(job, *exe);
     if (!renderer) {
         job.status = ImportStatus::CreateProcessFailed;
@@ -180,25 +165,31 @@ void WaitForImport(ImportJob& job, const ImportClock& clock) {
     const int64_t start = clock.nowMs(clock.context);
     const int64_t spent = start + kImportBudgetMs;
     int64_t pollStart = start;
-    PollAnswer answer = PollAnswer::NotConfirmed;
+    PollResult poll;
     bool ended = false;  // the renderer's process
     // The first poll comes at once; the pause follows every poll, the confirming
     // one too, and ends early when the renderer does. After that, one more poll.
     for (;;) {
         // Whatever the library does, no poll outlasts its deadline, so the job ends near its budget.
         const int64_t deadline = ended ? pollStart + kPollLeastMs : std::max(spent, pollStart + kPollLeastMs);
-        answer = IsModelLoaded(job, renderer->pid, clock, deadline);
+        poll = IsModelLoaded(job, renderer->pid, clock, deadline);
         const int64_t now = clock.nowMs(clock.context);
-        if (answer == PollAnswer::Confirmed) job.arrivedAfterMs = now - start;
+        if (poll.answer == PollAnswer::Confirmed) job.arrivedAfterMs = now - start;
         const int64_t elapsed = (now - start) / 1000;
         // No answer comes by waiting any longer.
-        if (ended || answer == PollAnswer::Unanswered) break;
+        if (ended || poll.answer == PollAnswer::Unanswered || poll.answer == PollAnswer::HelperFailed) break;
         ended = clock.pauseMs(clock.context, renderer->process.get(), kPollPauseMs);
-        if (answer == PollAnswer::Confirmed) break;
+        if (poll.answer == PollAnswer::Confirmed) break;
         if (!ended && !(kImportBudgetSeconds > static_cast<double>(elapsed))) break;
         pollStart = ended ? now : now + kPollPauseMs;
     }
-    if (answer == PollAnswer::Confirmed) return;
+    if (poll.answer == PollAnswer::Confirmed) return;
+    // The live link itself failed: whatever the renderer does, no poll can tell.
+    if (poll.answer == PollAnswer::HelperFailed) {
+        job.status = ImportStatus::LiveLinkFailed;
+        job.helperExit = poll.helperExit;
+        return;
+    }
     // Whether it ended is told by the process itself: also while a poll waited.
     if (ended || ::WaitForSingleObject(renderer->process.get(), 0) == WAIT_OBJECT_0) {
         job.status = ImportStatus::RendererClosed;
@@ -208,7 +199,7 @@ void WaitForImport(ImportJob& job, const ImportClock& clock) {
                              << job.modelName << "\" arrived";
     } else {
         job.status =
-            answer == PollAnswer::Unanswered ? ImportStatus::LiveLinkNotResponding : ImportStatus::ImportFailed;
+            poll.answer == PollAnswer::Unanswered ? ImportStatus::LiveLinkNotResponding : ImportStatus::ImportFailed;
     }
 }
 
@@ -238,29 +229,22 @@ std::optional<LaunchedRenderer> LaunchRenderer(const ImportJob& job, const std::
     return launched;
 }
 
-PollAnswer IsModelLoaded(const ImportJob& job, uint32_t pid, const ImportClock& clock, int64_t deadlineMs) {
-    // One lock from the connect to the copy of the reply: another job's connect
-    // must not fall between this job's connect and the reply it reads. A call
-    // stuck in the library keeps it, and this poll then gives up at its deadline,
-    // or sooner when the poll that made that call has given up on it already.
-    if (LiveLinkLock().Silence()) deadlineMs = std::min(deadlineMs, clock.nowMs(clock.context) + kPollLeastMs);
-    if (!LiveLinkLock().TryLockBy([&](HANDLE free) { return clock.waitUntil(clock.context, free, deadlineMs); }))
-        return PollAnswer::Unanswered;
-    const uint64_t call = LiveLinkLock().CallBegins();
+PollResult IsModelLoaded(const ImportJob& job, uint32_t pid, const ImportClock& clock, int64_t deadlineMs) {
+    // The helper holds the live-link lock from the connect to the copy of the
+    // reply, so no other job's connect falls between this job's connect and
+    // the reply it reads.
     const auto [lowest, highest] = kLiveLinkVersions;
-    const std::shared_ptr<SceneQuery> query =
-        StartSceneQuery(LiveLinkLock().HandOver(), lowest, highest, static_cast<int64_t>(pid));
-    if (!query) return PollAnswer::NotConfirmed;
-    // Given up on, the thread keeps the record and the lock until its calls return.
-    if (!clock.waitUntil(clock.context, query->reply.event(), deadlineMs)) {
-        LiveLinkLock().GiveUp(call);
-        return PollAnswer::Unanswered;
+    HelperAnswer answer = AskHelperForScene({lowest, highest, static_cast<int64_t>(pid)},
+                                            DeadlineWait{clock.waitAny, clock.context}, deadlineMs);
+    switch (answer.outcome) {
+    case HelperOutcome::Unanswered: return {PollAnswer::Unanswered, std::nullopt};
+    case HelperOutcome::Failed: return {PollAnswer::HelperFailed, answer.exitCode};
+    case HelperOutcome::Answered: break;
     }
-    std::optional<std::optional<std::string>> reply = query->reply.Take();
     // The parse runs on the job's own copy, so no other job waits for it.
-    const bool found =
-        reply && *reply && ReplyHoldsModel(std::move(**reply), job.modelName, model_search_depth(kModelSearchVersion));
-    return found ? PollAnswer::Confirmed : PollAnswer::NotConfirmed;
+    const bool found = answer.reply && ReplyHoldsModel(std::move(*answer.reply), job.modelName,
+                                                       model_search_depth(kModelSearchVersion));
+    return {found ? PollAnswer::Confirmed : PollAnswer::NotConfirmed, std::nullopt};
 }
 
 const char* FailureReason(const ImportJob& job) {
@@ -270,6 +254,7 @@ const char* FailureReason(const ImportJob& job) {
     case ImportStatus::ImportFailed: return kImportFailedReason;
     case ImportStatus::RendererClosed: return kRendererClosedReason;
     case ImportStatus::LiveLinkNotResponding: return kLiveLinkNotRespondingReason;
+    case ImportStatus::LiveLinkFailed: return kLiveLinkFailedReason;
     default: return kUnknownReason;
     }
 }

@@ -23,6 +23,7 @@ enum class ImportStatus : int32_t {
     ImportFailed = 3,
     RendererClosed = 4,         // its process ended before a poll confirmed the model
     LiveLinkNotResponding = 5,  // a poll's call into the live link did not return in time
+    LiveLinkFailed = 6,         // the live-link helper ended during a poll, or could not be started
 };
 
 struct ImportJob {
@@ -31,15 +32,23 @@ struct ImportJob {
     ImportStatus status = ImportStatus::Success;
     int64_t arrivedAfterMs = -1;               // from the launch to the return of the confirming poll
     std::optional<RendererExit> rendererExit;  // RendererClosed: how the renderer ended
+    std::optional<uint32_t> helperExit;        // LiveLinkFailed: the live-link helper's exit code, if it ended
 };
 
 // What one poll found out.
 enum class PollAnswer {
     NotConfirmed,  // the live link answered, without the model
     Confirmed,
-    // No answer by the poll's deadline: the lock or the call outlasted it, or a
-    // call given up on like that still holds the lock.
+    // No answer by the poll's deadline: the lock or the call outlasted it.
     Unanswered,
+    // The live-link helper ended during the poll (the library crashed), could
+    // not be started, or sent what it may not.
+    HelperFailed,
+};
+
+struct PollResult {
+    PollAnswer answer = PollAnswer::NotConfirmed;
+    std::optional<uint32_t> helperExit;  // HelperFailed: how the helper ended, when it did
 };
 
 // Elapsed real time, the pause between polls and the waits of a poll, replaceable in tests.
@@ -48,9 +57,10 @@ struct ImportClock {
     // Pauses `ms`, or less when the Windows object `object` (a HANDLE: the
     // renderer's process; may be null) is signalled first; true when it was.
     bool (*pauseMs)(void* context, void* object, uint32_t ms);
-    // Waits until the Windows object `object` (a HANDLE) is signalled or nowMs reaches
-    // `deadlineMs`; true when it was signalled. A wait on a semaphore that succeeds takes it.
-    bool (*waitUntil)(void* context, void* object, int64_t deadlineMs);
+    // Waits until one of the Windows objects (HANDLEs) is signalled or nowMs
+    // reaches `deadlineMs`: the index of the one signalled, the lowest when
+    // several are, or -1. A wait on a semaphore that succeeds takes it.
+    int (*waitAny)(void* context, void* const* objects, uint32_t count, int64_t deadlineMs);
     void* context;
 };
 ImportClock RealImportClock();
@@ -59,8 +69,7 @@ inline constexpr double kImportBudgetSeconds = 20.0;
 inline constexpr uint32_t kPollPauseMs = 1000;
 // A poll may last until the budget is spent, and never less than this: the last
 // one, begun when the budget is all but spent, still gets its answer. So long,
-// too, gets the poll after the renderer has ended, and a job that finds the
-// live link held by a call given up on waits so long for it before it ends.
+// too, gets the poll after the renderer has ended.
 inline constexpr int64_t kPollLeastMs = 1000;
 
 // The worker's body. Never throws. However the job ends, it removes the file,
@@ -78,9 +87,10 @@ struct LaunchedRenderer {
 };
 // Nothing when it was not started (also for a command line over 32,766 UTF-16 units).
 std::optional<LaunchedRenderer> LaunchRenderer(const ImportJob& job, const std::wstring& exe);
-// One poll. It gives up at `deadlineMs` of the clock, on the live-link lock or on
-// the library's calls, which it leaves running on their own thread.
-PollAnswer IsModelLoaded(const ImportJob& job, uint32_t pid, const ImportClock& clock, int64_t deadlineMs);
+// One poll, through the live-link helper. It gives up at `deadlineMs` of the
+// clock, on the live-link lock or on the library's calls, and then the helper
+// that did not answer has been ended.
+PollResult IsModelLoaded(const ImportJob& job, uint32_t pid, const ImportClock& clock, int64_t deadlineMs);
 std::string FailureText(const ImportJob& job);
 // What FailureText puts after "Import failed with error: ".
 const char* FailureReason(const ImportJob& job);

@@ -15,7 +15,7 @@ uint64_t RecentRenders::Begin(std::string garment, std::string startedAt, int64_
 }
 
 void RecentRenders::End(uint64_t id, JobOutcome outcome, int64_t seconds, std::string reason,
-                        std::optional<RendererExit> rendererExit) {
+                        std::optional<RendererExit> rendererExit, std::optional<uint32_t> helperExit) {
     MutexLock lock(mutex_);
     const auto at = std::find_if(entries_.begin(), entries_.end(), [id](const Entry& e) { return e.id == id; });
     if (at == entries_.end()) return;
@@ -23,6 +23,7 @@ void RecentRenders::End(uint64_t id, JobOutcome outcome, int64_t seconds, std::s
     at->record.seconds = seconds;
     at->record.reason = std::move(reason);
     at->record.rendererExit = rendererExit;
+    at->record.helperExit = helperExit;
 }
 
 std::vector<RenderRecord> RecentRenders::Newest() const {

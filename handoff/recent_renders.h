@@ -32,6 +32,7 @@ struct RenderRecord {
     int64_t seconds = 0;                       // arrived or failed: whole seconds from the start to the outcome
     std::string reason;                        // failed: the reason text of the notice
     std::optional<RendererExit> rendererExit;  // failed: the renderer closed first
+    std::optional<uint32_t> helperExit;        // failed: the live-link helper's exit code, when it ended
 };
 
 class RecentRenders {
@@ -43,7 +44,8 @@ public:
     uint64_t Begin(std::string garment, std::string startedAt, int64_t startedMs) EXCLUDES(mutex_);
     // Sets the outcome of that job, if it is still kept.
     void End(uint64_t id, JobOutcome outcome, int64_t seconds, std::string reason,
-             std::optional<RendererExit> rendererExit = std::nullopt) EXCLUDES(mutex_);
+             std::optional<RendererExit> rendererExit = std::nullopt,
+             std::optional<uint32_t> helperExit = std::nullopt) EXCLUDES(mutex_);
     // Copies of the records, the newest first.
     std::vector<RenderRecord> Newest() const EXCLUDES(mutex_);
 

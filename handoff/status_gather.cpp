@@ -7,7 +7,8 @@
 #include "base/renderer_versions.h"
 #include "base/text.h"
 #include "handoff/status_report.h"
-#include "livelink/vantrixlive_loader.h"
+#include "livelink/live_link_files.h"
+#include "livelink/live_link_helper.h"
 #include "log/log.h"
 #include "lookup/installation_info.h"
 #include "settings/plugin_settings.h"
@@ -65,10 +66,9 @@ StatusReport GatherStatus() {
             }
     }
 
-    if (const std::optional<LiveLinkSilence> silence = LiveLinkLock().Silence()) {
-        report.liveLinkSilentSince = silence->since;
-        report.liveLinkSilentSinceMs = silence->sinceMs;
-    }
+    const LiveLinkHelperStatus helper = LiveLinkHelperNow();
+    report.liveLinkHelperPid = helper.runningPid;
+    report.liveLinkHelperExit = helper.lastExit;
 
     // What the render command reads, and how it tells the default folder.
     const PluginSettings& settings = PluginSettings::Instance();

@@ -89,13 +89,17 @@ void Write(JsonObject& root, const StatusReport& r) {
     } else {
         root.Key("live_link") += "null";
     }
-    if (r.liveLinkSilentSince) {
-        JsonObject silent(root.Key("live_link_silent"));
-        silent.Text("since", *r.liveLinkSilentSince);
-        const int64_t seconds = (r.nowMs - r.liveLinkSilentSinceMs) / 1000;
-        silent.Number("seconds", seconds < 0 ? 0 : seconds);
-    } else {
-        root.Key("live_link_silent") += "null";
+    {
+        JsonObject helper(root.Key("live_link_helper"));
+        helper.Bool("running", r.liveLinkHelperPid.has_value());
+        if (r.liveLinkHelperPid)
+            helper.Number("pid", *r.liveLinkHelperPid);
+        else
+            helper.Key("pid") += "null";
+        if (r.liveLinkHelperExit)
+            helper.Number("last_exit_code", *r.liveLinkHelperExit);
+        else
+            helper.Key("last_exit_code") += "null";
     }
     {
         JsonObject textures(root.Key("textures"));
@@ -134,6 +138,7 @@ void Write(JsonObject& root, const StatusReport& r) {
             ended.Number("after_ms", job.rendererExit->afterMs);
             ended.Number("exit_code", job.rendererExit->exitCode);
         }
+        if (job.outcome == JobOutcome::Failed && job.helperExit) render.Number("helper_exit_code", *job.helperExit);
     }
     renders += ']';
 }

@@ -34,9 +34,9 @@ struct StatusReport {
     std::optional<StatusInstallation> liveLink;
     std::optional<std::string> liveLinkFolder;  // its binary folder
     std::vector<StatusFile> liveLinkFiles;      // the files it would try, in its order
-    // Since when a call into the library, given up on by its poll, has not returned.
-    std::optional<std::string> liveLinkSilentSince;  // local time; nothing while it answers
-    int64_t liveLinkSilentSinceMs = 0;               // the steady clock's reading then
+    // The process the library runs in, away from the host's.
+    std::optional<uint32_t> liveLinkHelperPid;   // nothing while none runs: the next poll starts one
+    std::optional<uint32_t> liveLinkHelperExit;  // how the last one that ended during a poll ended
 
     // The folder the next render would export into.
     std::string texturesFolder;  // empty: none

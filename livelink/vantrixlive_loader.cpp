@@ -4,13 +4,12 @@
 #include "base/guard.h"
 #include "base/path_append.h"
 #include "base/text.h"
+#include "livelink/live_link_files.h"
 #include "livelink/live_link_tables.h"
 #include "log/log.h"
 #include "lookup/installation_info.h"
 #include "lookup/renderer_file_names.h"
 
-#include <chrono>
-#include <cstdio>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -53,108 +52,6 @@ UniqueModule LoadFromFolder(const std::wstring& path) {
 bool connect(query_api* api, int64_t pid) { return QueryOperations(api).connect(api, pid) != 0; }
 
 const char* scene_xml(query_api* api) { return QueryOperations(api).scene_xml(api); }
-
-namespace {
-
-int64_t SteadyNowMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-std::string LocalTimeText(const SYSTEMTIME& t) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute,
-                  t.wSecond);
-    return text;
-}
-
-}  // namespace
-
-LiveLinkGate::LiveLinkGate() noexcept : semaphore_(::CreateSemaphoreW(nullptr, 1, 1, nullptr)) {}
-
-// Where the lock changes hands: the analysis takes these at their word.
-LiveLinkTurn LiveLinkGate::HandOver() NO_THREAD_SAFETY_ANALYSIS { return LiveLinkTurn(); }
-
-void LiveLinkGate::lock() NO_THREAD_SAFETY_ANALYSIS { ::WaitForSingleObject(semaphore_.get(), INFINITE); }
-
-void LiveLinkGate::unlock() NO_THREAD_SAFETY_ANALYSIS {
-    // The semaphore is given back whatever happens to the record.
-    const std::optional<int64_t> silentMs = EndCall();
-    ::ReleaseSemaphore(semaphore_.get(), 1, nullptr);
-    if (silentMs)
-        Guarded([&] { FILE_LOG(logWARNING) << "the live link answered again, after " << *silentMs << " ms"; });
-}
-
-void LiveLinkTurn::Release() NO_THREAD_SAFETY_ANALYSIS {
-    if (std::exchange(held_, false)) LiveLinkLock().unlock();
-}
-
-LiveLinkTurn::~LiveLinkTurn() NO_THREAD_SAFETY_ANALYSIS { Release(); }
-
-std::optional<int64_t> LiveLinkGate::EndCall() noexcept {
-    return Guarded(std::optional<int64_t>(), [&]() -> std::optional<int64_t> {
-        MutexLock lock(callMutex_);
-        const std::optional<Call> call = std::exchange(call_, std::nullopt);
-        if (!call || !call->givenUp) return std::nullopt;
-        return SteadyNowMs() - call->beganMs;
-    });
-}
-
-uint64_t LiveLinkGate::CallBegins() noexcept {
-    // Nothing may come between the lock's taking and its hand-over; without a
-    // record the call is made all the same, and only cannot be told as silent.
-    return Guarded(uint64_t{0}, [&] {
-        Call call;
-        ::GetLocalTime(&call.began);
-        call.beganMs = SteadyNowMs();
-        MutexLock lock(callMutex_);
-        call.id = nextCall_++;
-        call_ = call;
-        return call.id;
-    });
-}
-
-void LiveLinkGate::GiveUp(uint64_t call) noexcept {
-    Guarded([&] {
-        SYSTEMTIME began{};
-        {
-            MutexLock lock(callMutex_);
-            if (!call_ || call_->id != call || call_->givenUp) return;
-            call_->givenUp = true;
-            began = call_->began;
-        }
-        FILE_LOG(logWARNING) << "the live link has not answered since " << LocalTimeText(began)
-                             << ": renders end as not responding until it does";
-    });
-}
-
-std::optional<LiveLinkSilence> LiveLinkGate::Silence() const noexcept {
-    return Guarded(std::optional<LiveLinkSilence>(), [&]() -> std::optional<LiveLinkSilence> {
-        std::optional<Call> call;
-        {
-            MutexLock lock(callMutex_);
-            if (!call_ || !call_->givenUp) return std::nullopt;
-            call = call_;
-        }
-        return LiveLinkSilence{LocalTimeText(call->began), call->beganMs};
-    });
-}
-
-LiveLinkGate& LiveLinkLock() {
-    static LiveLinkGate gate;
-    return gate;
-}
-
-std::wstring LiveLinkBaseName(int rendererMajorVersion) {
-    return rendererMajorVersion >= kLiveLinkBaseNameVersion ? kLiveLinkBaseName : kLegacyLiveLinkBaseName;
-}
-
-std::vector<std::wstring> LiveLinkLibraryPaths(const std::wstring& binFolder, int rendererMajorVersion) {
-    const std::wstring stem = JoinPath(binFolder, LiveLinkBaseName(rendererMajorVersion));
-    std::vector<std::wstring> paths;
-    for (const wchar_t* suffix : kLiveLinkSuffixes) paths.push_back(stem + suffix);
-    return paths;
-}
 
 bool vantrix_live_loader::load(int low, int high) {
     const std::optional<InstalledBinFolder> found = InstallationInfo::Instance().GetBinFolder({low, high});

@@ -9,6 +9,8 @@
 
 #include <windows.h>
 
+#include <atomic>
+
 namespace vx {
 
 std::string NowTime() {
@@ -33,9 +35,16 @@ LogSink& ProcessLogSink() {
     return sink;
 }
 
+// Set once, before any statement of the process, and never changed after.
+std::atomic<LogLineForwarder> TheLogForwarder{nullptr};
+
 }  // namespace
 
 FILE* Output2FILE::File() { return ProcessLogSink().File(); }
+
+bool Output2FILE::Ready() { return TheLogForwarder.load(std::memory_order_acquire) || File(); }
+
+void ForwardProcessLog(LogLineForwarder forward) noexcept { TheLogForwarder.store(forward, std::memory_order_release); }
 
 std::optional<std::wstring> ProcessLogPath(InstallationSurvey& survey) {
     return Guarded(std::optional<std::wstring>(), [&]() -> std::optional<std::wstring> {
@@ -50,6 +59,9 @@ void CloseProcessLog() noexcept {
     Guarded([] { ProcessLogSink().Close(); });
 }
 
-void Output2FILE::Write(const std::string& text) { ProcessLogSink().Write(text); }
+void Output2FILE::Write(const std::string& text) {
+    if (const LogLineForwarder forward = TheLogForwarder.load(std::memory_order_acquire)) return forward(text);
+    ProcessLogSink().Write(text);
+}
 
 }  // namespace vx

@@ -28,7 +28,15 @@ public:
     static FILE* File();
     // Writes one finished line and flushes it, or nothing when there is no file.
     static void Write(const std::string& text);
+    // Whether a statement has anywhere to go: the file, or the forwarder.
+    static bool Ready();
 };
+
+// Hands each finished line to `forward` instead of the file, for the rest of
+// the process: the live-link helper sends its lines to the plug-in, which
+// writes them into its own log in their order. Set once, before any statement.
+using LogLineForwarder = void (*)(const std::string& line) noexcept;
+void ForwardProcessLog(LogLineForwarder forward) noexcept;
 
 class InstallationSurvey;
 
@@ -90,6 +98,6 @@ public:
 // The chain of if/else (no bare if) keeps a following "else" of the caller's bound to the caller's "if".
 #define FILE_LOG(level)                         \
     if ((level) > ::vx::FILELog::Threshold()) { \
-    } else if (!::vx::Output2FILE::File()) {    \
+    } else if (!::vx::Output2FILE::Ready()) {   \
     } else                                      \
         ::vx::FILELog().Start((level), __FILE__, __LINE__)

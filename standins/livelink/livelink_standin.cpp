@@ -22,7 +22,10 @@
 //                       names another mode (re-read every 20 ms; unset names none, so a call
 //                       left hanging never returns), then goes on as that mode says;
 //                       await-connect: scene_xml first waits, up to 500 ms, for another
-//                       connect, so that callers who do not take turns read each other's scene
+//                       connect, so that callers who do not take turns read each other's scene;
+//                       crash-scene: scene_xml writes to an address below 64 KiB (an access violation)
+//   livelink-mode.txt   in the scene folder: when present, its text is the mode, in place of the
+//                       variable (a test changes a library loaded in another process through it)
 //   VXSTANDIN_DIR, VXSTANDIN_TRACE  see scene_exchange.h
 #include "base/text.h"
 #include "base/thread_annotations.h"
@@ -54,13 +57,30 @@ enum class Mode {
     NullScene,
     HangConnect,
     HangScene,
-    AwaitConnect
+    AwaitConnect,
+    CrashScene
 };
 
 constexpr const wchar_t* kModeVariable = L"VXSTANDIN_LIVELINK";
+constexpr const wchar_t* kModeFileName = L"livelink-mode.txt";
+
+// The mode file in the scene folder wins over the variable: a test changes the
+// manner of a library loaded in another process (the plug-in's live-link
+// helper) through it, as the helper's environment was fixed at its start.
+std::string ModeText() {
+    const std::filesystem::path file = standin::SceneFolder() / kModeFileName;
+    vx::UniqueFileHandle handle(::CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE |
+                                              FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (handle) {
+        char buffer[64];
+        DWORD n = 0;
+        if (::ReadFile(handle.get(), buffer, sizeof buffer, &n, nullptr)) return std::string(buffer, n);
+    }
+    return vx::WideToUtf8(standin::EnvironmentText(kModeVariable).value_or(L""));
+}
 
 Mode CurrentMode() {
-    const std::string text = vx::WideToUtf8(standin::EnvironmentText(kModeVariable).value_or(L""));
+    const std::string text = ModeText();
     if (text.empty() || text == "normal") return Mode::Normal;
     if (text == "null-init") return Mode::NullInit;
     if (text == "throw-init") return Mode::ThrowInit;
@@ -71,6 +91,7 @@ Mode CurrentMode() {
     if (text == "hang-connect") return Mode::HangConnect;
     if (text == "hang-scene") return Mode::HangScene;
     if (text == "await-connect") return Mode::AwaitConnect;
+    if (text == "crash-scene") return Mode::CrashScene;
     const std::string complaint = "stand-in live-link: unknown VXSTANDIN_LIVELINK \"" + text + "\", acting normal";
     std::fprintf(stderr, "%s\n", complaint.c_str());
     standin::Trace(complaint);
@@ -82,11 +103,11 @@ void Say(const std::string& event) { standin::Trace("live-link " + event); }
 // A call that never returns, as far as its caller can tell: it goes on only once the
 // variable names another mode. Unset names none, so a call left hanging when the
 // process ends is still in here.
-void HangWhile(const wchar_t* mode, const std::string& call) {
+void HangWhile(const char* mode, const std::string& call) {
     Say(call + " hangs");
     for (;;) {
-        const std::optional<std::wstring> now = standin::EnvironmentText(kModeVariable);
-        if (now && *now != mode) break;
+        const std::string now = ModeText();
+        if (!now.empty() && now != mode) break;
         ::Sleep(20);
     }
     Say(call + " returns");
@@ -178,7 +199,7 @@ std::optional<std::string> ReadScene(DWORD pid, ULONGLONG since) {
 
 uint8_t Connect(void*, int64_t pid) {
     // Before the lock, so that the hang holds nothing of the library's own.
-    if (CurrentMode() == Mode::HangConnect) HangWhile(L"hang-connect", "connect " + std::to_string(pid));
+    if (CurrentMode() == Mode::HangConnect) HangWhile("hang-connect", "connect " + std::to_string(pid));
     vx::MutexLock lock(g_lock);
     g_connected = false;
     g_scene.clear();
@@ -220,7 +241,12 @@ std::string Padded(const std::string& scene) {
 }
 
 const char* SceneXml(void*) {
-    if (CurrentMode() == Mode::HangScene) HangWhile(L"hang-scene", "scene_xml");
+    if (CurrentMode() == Mode::HangScene) HangWhile("hang-scene", "scene_xml");
+    if (CurrentMode() == Mode::CrashScene) {
+        Say("scene_xml crashes");
+        volatile uintptr_t nowhere = 16;
+        *reinterpret_cast<volatile int*>(nowhere) = 0;  // an access violation, as a broken library makes
+    }
     vx::MutexLock lock(g_lock);
     if (CurrentMode() == Mode::AwaitConnect) {
         const uint64_t seen = g_connects;

@@ -38,8 +38,8 @@ struct QuickTime {
         ++t->pauses;
         return vxtest::FakeClockPause(t->now, renderer, ms, ms / 10);
     }
-    static bool WaitUntil(void* self, void* object, int64_t deadlineMs) {
-        return vxtest::FakeClockWait(static_cast<QuickTime*>(self)->now, object, deadlineMs);
+    static int WaitUntil(void* self, void* const* objects, uint32_t count, int64_t deadlineMs) {
+        return vxtest::FakeClockWait(static_cast<QuickTime*>(self)->now, objects, count, deadlineMs);
     }
     vx::ImportClock Clock() { return {Now, Pause, WaitUntil, this}; }
 };
@@ -289,7 +289,7 @@ TEST_F(Polls, PollsAtOnceEachReadTheirOwnRenderersScene) {
     }
     const auto asks = [&](const char* model, uint32_t pid) {
         QuickTime time;
-        return vx::IsModelLoaded({model, ""}, pid, time.Clock(), 20000) == vx::PollAnswer::Confirmed;
+        return vx::IsModelLoaded({model, ""}, pid, time.Clock(), 20000).answer == vx::PollAnswer::Confirmed;
     };
     bool shown = false;
     for (int i = 0; i < 100 && !shown; ++i) {

@@ -38,8 +38,8 @@ struct FakeTime {
         ++t->pauses;
         return vxtest::FakeClockPause(t->now, renderer, ms, t->realPauseMs);
     }
-    static bool WaitUntil(void* self, void* object, int64_t deadlineMs) {
-        return vxtest::FakeClockWait(static_cast<FakeTime*>(self)->now, object, deadlineMs);
+    static int WaitUntil(void* self, void* const* objects, uint32_t count, int64_t deadlineMs) {
+        return vxtest::FakeClockWait(static_cast<FakeTime*>(self)->now, objects, count, deadlineMs);
     }
     vx::ImportClock Clock() { return {Now, Pause, WaitUntil, this}; }
 };
@@ -254,8 +254,8 @@ struct BrokenTime {
         if (t->failAtPause) throw std::bad_alloc();
         return vxtest::FakeClockPause(t->now, renderer, ms, 0);
     }
-    static bool WaitUntil(void* self, void* object, int64_t deadlineMs) {
-        return vxtest::FakeClockWait(static_cast<BrokenTime*>(self)->now, object, deadlineMs);
+    static int WaitUntil(void* self, void* const* objects, uint32_t count, int64_t deadlineMs) {
+        return vxtest::FakeClockWait(static_cast<BrokenTime*>(self)->now, objects, count, deadlineMs);
     }
     vx::ImportClock Clock() { return {Now, Pause, WaitUntil, this}; }
 };

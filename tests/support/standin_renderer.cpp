@@ -1,5 +1,6 @@
 #include "tests/support/standin_renderer.h"
 
+#include "base/text.h"
 #include "standins/renderer/scene_exchange.h"
 #include "standins/renderer/scene_layout.h"
 
@@ -28,9 +29,11 @@ StandInScope::StandInScope(int lifetimeMs)
     // Whatever the environment of the test run says, every scope starts from the defaults.
     env_.push_back(std::make_unique<ScopedEnv>(L"VXSTANDIN_RENDERER", std::nullopt));
     env_.push_back(std::make_unique<ScopedEnv>(L"VXSTANDIN_LIVELINK", std::nullopt));
+    KillLiveLinkHelpers();
 }
 
 StandInScope::~StandInScope() {
+    KillLiveLinkHelpers();
     KillStandInRenderers(sceneDir_);
     while (!env_.empty()) env_.pop_back();  // newest first, so a variable set twice ends as it began
 }
@@ -41,7 +44,16 @@ void StandInScope::SetRenderer(std::wstring_view behaviour, std::wstring_view mo
     Set(modelName.empty() ? std::wstring(L"VXSTANDIN_RENDERER") : standin::OverrideVariable(modelName), behaviour);
 }
 
-void StandInScope::SetLiveLink(std::wstring_view mode) { Set(L"VXSTANDIN_LIVELINK", mode); }
+void StandInScope::SetLiveLink(std::wstring_view mode) {
+    Set(L"VXSTANDIN_LIVELINK", mode);
+    std::error_code ec;
+    fs::create_directories(sceneDir_, ec);
+    // Aside and moved into place, so that a reader never sees half a mode.
+    const fs::path aside = sceneDir_ / L"livelink-mode.tmp";
+    WriteFile(aside, vx::WideToUtf8(mode));
+    if (!::MoveFileExW(aside.c_str(), (sceneDir_ / L"livelink-mode.txt").c_str(), MOVEFILE_REPLACE_EXISTING))
+        throw std::runtime_error("cannot write the live-link mode file");
+}
 
 void StandInScope::SetLifetime(int ms) { Set(L"VXSTANDIN_LIFETIME_MS", std::to_wstring(ms)); }
 
@@ -79,6 +91,35 @@ void KillStandInRenderers(const fs::path& sceneDir) {
     }
     for (const auto& process : ending) ::WaitForSingleObject(process.get(), 5000);
 }
+
+namespace {
+
+// Each live-link helper this process started, as a handle that may end it.
+std::vector<vx::UniqueHandleKernel> OwnLiveLinkHelpers() {
+    std::vector<vx::UniqueHandleKernel> helpers;
+    vx::UniqueFileHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (!snapshot) return helpers;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = ::Process32FirstW(snapshot.get(), &entry); more; more = ::Process32NextW(snapshot.get(), &entry)) {
+        if (::lstrcmpiW(entry.szExeFile, L"VantrixLiveLink.exe") != 0 ||
+            entry.th32ParentProcessID != ::GetCurrentProcessId())
+            continue;
+        vx::UniqueHandleKernel process(::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, entry.th32ProcessID));
+        if (process && ::WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT) helpers.push_back(std::move(process));
+    }
+    return helpers;
+}
+
+}  // namespace
+
+void KillLiveLinkHelpers() {
+    const std::vector<vx::UniqueHandleKernel> helpers = OwnLiveLinkHelpers();
+    for (const auto& process : helpers) ::TerminateProcess(process.get(), 1);
+    for (const auto& process : helpers) ::WaitForSingleObject(process.get(), 5000);
+}
+
+size_t RunningLiveLinkHelpers() { return OwnLiveLinkHelpers().size(); }
 
 StandInInstallation InstallStandInRenderer(const TempDir& at, const StandInOptions& o) {
     StandInInstallation i;

@@ -34,6 +34,8 @@ private:
 // Keeps the stand-ins started from this process apart from every other test's: their scene
 // files and trace go into a fresh folder, renderers live `lifetimeMs`, and renderers still
 // alive at the end are ended. Starts with no behaviour set: the renderer's default, "instant".
+// The live-link helpers of this process are ended at the start and at the end, so that each
+// scope's library is loaded afresh, in a helper with the scope's environment.
 class StandInScope {
 public:
     explicit StandInScope(int lifetimeMs = 30000);
@@ -47,7 +49,8 @@ public:
 
     // VXSTANDIN_RENDERER, or with a model name its own VXSTANDIN_RENDERER_<stem>.
     void SetRenderer(std::wstring_view behaviour, std::wstring_view modelName = {});
-    void SetLiveLink(std::wstring_view mode);  // VXSTANDIN_LIVELINK
+    // VXSTANDIN_LIVELINK, and the scene folder's mode file, which a helper started earlier reads too.
+    void SetLiveLink(std::wstring_view mode);
     void SetLifetime(int ms);                  // VXSTANDIN_LIFETIME_MS
 
 private:
@@ -65,6 +68,11 @@ std::vector<std::string> ReadTraceLines(const std::filesystem::path& file);
 // into `sceneDir`, and waits for them. Others are left alone: tests running at the same time
 // share the prefix's processes.
 void KillStandInRenderers(const std::filesystem::path& sceneDir);
+
+// Ends the live-link helpers (VantrixLiveLink.exe) this process started, and waits for them.
+void KillLiveLinkHelpers();
+// The number of live-link helpers this process started that still run.
+size_t RunningLiveLinkHelpers();
 
 enum class StandInLibrary { Normal, NoInit, None };
 

@@ -131,10 +131,11 @@ size_t HandlesLeftOpen(const std::vector<HKEY>& before, const std::vector<HKEY>&
     return taken;
 }
 
-bool FakeClockWait(int64_t& now, void* object, int64_t deadlineMs) {
-    if (::WaitForSingleObject(object, deadlineMs > now ? 2000 : 0) == WAIT_OBJECT_0) return true;
+int FakeClockWait(int64_t& now, void* const* objects, uint32_t count, int64_t deadlineMs) {
+    const DWORD waited = ::WaitForMultipleObjects(count, objects, FALSE, deadlineMs > now ? 2000 : 0);
+    if (waited < WAIT_OBJECT_0 + count) return static_cast<int>(waited - WAIT_OBJECT_0);
     now = std::max(now, deadlineMs);
-    return false;
+    return -1;
 }
 
 bool FakeClockPause(int64_t& now, void* object, uint32_t ms, uint32_t realMs) {

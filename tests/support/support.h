@@ -74,11 +74,11 @@ std::vector<HKEY> NextHandleValues(size_t count = 64);
 // How many handles were left open between two probes (up to the probes' size).
 size_t HandlesLeftOpen(const std::vector<HKEY>& before, const std::vector<HKEY>& after);
 
-// The waits of a fake import clock whose time is `now`: the object gets up to two
-// seconds of real time, and the fake time stands still meanwhile; when it is not
+// The waits of a fake import clock whose time is `now`: the objects get up to two
+// seconds of real time, and the fake time stands still meanwhile; when none is
 // signalled by then (or the deadline has passed already), the fake time jumps to
-// the deadline. True when it was signalled (a semaphore is then taken).
-bool FakeClockWait(int64_t& now, void* object, int64_t deadlineMs);
+// the deadline. The index of the one signalled (a semaphore is then taken), or -1.
+int FakeClockWait(int64_t& now, void* const* objects, uint32_t count, int64_t deadlineMs);
 // The pause of a fake import clock: the fake time moves on by `ms`, and the
 // object (may be null) gets up to `realMs` of real time to be signalled. True
 // when it was.

@@ -1,0 +1,53 @@
+// The live-link lock: one arrival check at a time talks to the library. In the
+// plug-in it is held across each request to the helper process, so one helper
+// serves every job in turn and no job reads another's reply; in the helper it
+// is held across the library's calls for that request.
+#pragma once
+
+#include "base/thread_annotations.h"
+#include "base/unique_handle.h"
+
+#include <windows.h>
+
+namespace vx {
+
+// A semaphore of one rather than a mutex, so that a job can wait for it with
+// a deadline of its own, through its clock.
+class CAPABILITY("live-link lock") LiveLinkGate {
+public:
+    LiveLinkGate(const LiveLinkGate&) = delete;
+    LiveLinkGate& operator=(const LiveLinkGate&) = delete;
+
+    // Takes the lock when `wait(handle)` says that its wait on `handle`, which
+    // is signalled while the lock is free, succeeded (and so took it).
+    template <typename Wait>
+    bool TryLockBy(Wait&& wait) TRY_ACQUIRE(true) {
+        return wait(semaphore_.get());
+    }
+    // For code that runs only inside a call that holds the lock (a lambda
+    // such a call hands to Guarded, say), which the analysis cannot see.
+    void AssertHeld() const ASSERT_CAPABILITY(this) {}
+    // Waits as long as it takes.
+    void Lock() ACQUIRE();
+    void Unlock() RELEASE();
+
+private:
+    friend LiveLinkGate& LiveLinkLock();
+    LiveLinkGate() noexcept;
+
+    UniqueHandleKernel semaphore_;
+};
+
+// The process's live-link lock.
+LiveLinkGate& LiveLinkLock();
+
+// Holds the live-link lock for its scope, waiting as long as it takes.
+class SCOPED_CAPABILITY LiveLinkHold {
+public:
+    LiveLinkHold() ACQUIRE(LiveLinkLock()) { LiveLinkLock().Lock(); }
+    ~LiveLinkHold() RELEASE() { LiveLinkLock().Unlock(); }
+    LiveLinkHold(const LiveLinkHold&) = delete;
+    LiveLinkHold& operator=(const LiveLinkHold&) = delete;
+};
+
+}  // namespace vx
