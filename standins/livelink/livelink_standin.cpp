@@ -23,7 +23,9 @@
 //                       left hanging never returns), then goes on as that mode says;
 //                       await-connect: scene_xml first waits, up to 500 ms, for another
 //                       connect, so that callers who do not take turns read each other's scene;
-//                       crash-scene: scene_xml writes to an address below 64 KiB (an access violation)
+//                       crash-scene: scene_xml writes to an address below 64 KiB (an access violation);
+//                       scribble-scene: scene_xml first writes 4 bytes (a length of 64 MiB) to the
+//                       handle its process's command line names last
 //   livelink-mode.txt   in the scene folder: when present, its text is the mode, in place of the
 //                       variable (a test changes a library loaded in another process through it)
 //   VXSTANDIN_DIR, VXSTANDIN_TRACE  see scene_exchange.h
@@ -41,6 +43,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cwchar>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -58,7 +61,8 @@ enum class Mode {
     HangConnect,
     HangScene,
     AwaitConnect,
-    CrashScene
+    CrashScene,
+    ScribbleScene
 };
 
 constexpr const wchar_t* kModeVariable = L"VXSTANDIN_LIVELINK";
@@ -92,6 +96,7 @@ Mode CurrentMode() {
     if (text == "hang-scene") return Mode::HangScene;
     if (text == "await-connect") return Mode::AwaitConnect;
     if (text == "crash-scene") return Mode::CrashScene;
+    if (text == "scribble-scene") return Mode::ScribbleScene;
     const std::string complaint = "stand-in live-link: unknown VXSTANDIN_LIVELINK \"" + text + "\", acting normal";
     std::fprintf(stderr, "%s\n", complaint.c_str());
     standin::Trace(complaint);
@@ -240,8 +245,22 @@ std::string Padded(const std::string& scene) {
     return out;
 }
 
+// A library that writes where it should not: to the handle its process was
+// handed last on its command line, a length of 64 MiB and nothing after it.
+void ScribbleOnTheLastHandle() {
+    const wchar_t* line = ::GetCommandLineW();
+    const wchar_t* last = std::wcsrchr(line, L' ');
+    const unsigned long long value = last ? std::wcstoull(last + 1, nullptr, 10) : 0;
+    const unsigned char junk[] = {0x00, 0x00, 0x00, 0x04};
+    DWORD written = 0;
+    const bool wrote = value && ::WriteFile(reinterpret_cast<HANDLE>(static_cast<uintptr_t>(value)), junk,
+                                            sizeof junk, &written, nullptr);
+    Say(std::string("scene_xml scribbles") + (wrote ? "" : " (nowhere)"));
+}
+
 const char* SceneXml(void*) {
     if (CurrentMode() == Mode::HangScene) HangWhile("hang-scene", "scene_xml");
+    if (CurrentMode() == Mode::ScribbleScene) ScribbleOnTheLastHandle();
     if (CurrentMode() == Mode::CrashScene) {
         Say("scene_xml crashes");
         volatile uintptr_t nowhere = 16;

@@ -124,6 +124,12 @@ protected:
         }
         return lines;
     }
+    // The loader's lines alone, without the plug-in's own about starting its helper.
+    std::vector<std::string> LoaderLines(const vxtest::StandInInstallation& at) const {
+        std::vector<std::string> lines = LogLines(at);
+        std::erase_if(lines, [](const std::string& l) { return l.find("started the live-link helper ") != l.npos; });
+        return lines;
+    }
 
     vxtest::RegistryScope registry;
     vxtest::TempDir dir{L"vxpolls"};
@@ -216,7 +222,7 @@ TEST_F(Polls, ALibraryInTheCurrentFolderOnlyIsNeverLoaded) {
     EXPECT_EQ(::GetModuleHandleW(L"orvvantrixlive6_64.so"), nullptr);
     EXPECT_EQ(::GetModuleHandleW(L"orvvantrixlive6_32.so"), nullptr);
     EXPECT_EQ(TraceCount("live-link"), 0u);
-    const auto log = LogLines(at);
+    const auto log = LoaderLines(at);
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(std::count(log.begin(), log.end(), "WARNING:  NO shared handle"), 21) << "every poll tried again";
     EXPECT_EQ(log[1], "DEBUG4:  " + vx::PathToUtf8(at.binFolder)) << "the binary folder, no text before it";
@@ -225,9 +231,9 @@ TEST_F(Polls, ALibraryInTheCurrentFolderOnlyIsNeverLoaded) {
 TEST_F(Polls, ALibraryWithoutItsInitialiseExportIsUnloadedAgainAtEveryCheck) {
     const auto at = vxtest::InstallStandInRenderer(dir, {.library = vxtest::StandInLibrary::NoInit});
     EXPECT_EQ(Import("Dress"), vx::ImportStatus::ImportFailed);
-    EXPECT_EQ(::GetModuleHandleW(at.library.c_str()), nullptr) << "unloaded again";
+    EXPECT_EQ(TraceCount("live-link initialize"), 0u) << "there is no initialise to call";
 
-    const auto log = LogLines(at);
+    const auto log = LoaderLines(at);
     ASSERT_EQ(log.size(), 21u * 4) << "entry, folder, handle and live object lines per check";
     for (size_t i = 0; i < log.size(); i += 4) {
         EXPECT_EQ(log[i], "DEBUG4:  orv_get_query_api -> vantrix_live_loader: 0") << i;
@@ -310,27 +316,23 @@ TEST_F(Polls, PollsAtOnceEachReadTheirOwnRenderersScene) {
     EXPECT_EQ(confirmed, 0) << "a poll confirmed a model from the other renderer's scene";
 }
 
-// A call into the library that does not return keeps no job past its budget: not
-// the job that made it, nor one that comes meanwhile and cannot get the lock.
-// Both say that the live link does not respond, and a job that comes once the
-// first has given up on the call says so at once, starting no renderer. Each
-// removes its file, frees it for the next render and reports. No other job's
-// calls reach the library while it hangs; when the call does return, late, it
-// writes nowhere the jobs owned and gives the lock back. The trace log tells
-// of the silence once, and of its end. The last one is left hanging, and the
-// process must still end.
-TEST_F(Polls, ACallThatDoesNotReturnKeepsNoJobPastItsBudget) {
+// A call into the library that does not return keeps no job past its budget:
+// not the job that made it, nor one that comes meanwhile and waits for the
+// lock. Both say that the live link does not respond, remove their files, free
+// them for the next render and report. No other job's calls reach the library
+// while it hangs: the one that waited may ask only once the helper that hung
+// has been ended, in a fresh one. A render that comes once the library answers
+// again is confirmed.
+TEST_F(Polls, ACallThatDoesNotReturnKeepsNoJobPastItsBudgetAndTheNextRenderIsConfirmed) {
     const auto at = vxtest::InstallStandInRenderer(dir);  // every model is there from the start
     standin::HostSimulator host;
     struct Case {
         const wchar_t* mode;
         const char* call;  // the trace of the call that hangs
-        bool letGo;
     };
     const Case cases[] = {
-        {L"hang-connect", "live-link connect ", true},
-        {L"hang-scene", "live-link scene_xml ", true},
-        {L"hang-connect", "live-link connect ", false},
+        {L"hang-connect", "live-link connect "},
+        {L"hang-scene", "live-link scene_xml "},
     };
     const auto logCount = [&](const std::string& part) {
         const auto lines = LogLines(at);
@@ -339,6 +341,7 @@ TEST_F(Polls, ACallThatDoesNotReturnKeepsNoJobPastItsBudget) {
     };
     const std::string kNotResponding = "Import failed with error: VANTRIX LIVE LINK NOT RESPONDING";
     int round = 0;
+    long hangs = 0;
     for (const auto& c : cases) {
         const std::string name = std::to_string(++round);
         SCOPED_TRACE(vx::WideToUtf8(c.mode) + ", round " + name);
@@ -361,54 +364,120 @@ TEST_F(Polls, ACallThatDoesNotReturnKeepsNoJobPastItsBudget) {
             return position(lines, " hangs") != lines.end();
         };
 
-        Job stuck{"Stuck " + name}, waiting{"Waiting " + name}, later{"Later " + name};
-        for (Job* job : {&stuck, &waiting, &later}) job->file = ClaimedFile(job->garment);
+        Job stuck{"Stuck " + name}, waiting{"Waiting " + name};
+        for (Job* job : {&stuck, &waiting}) job->file = ClaimedFile(job->garment);
         stuck.Start();
         for (int i = 0; i < 1000 && !hanging(); ++i) ::Sleep(10);
         if (!hanging()) AwaitJobs({&stuck}, std::chrono::seconds(30));
         ASSERT_TRUE(hanging()) << ::testing::PrintToString(since());
         waiting.Start();
         AwaitJobs({&stuck, &waiting}, std::chrono::seconds(30));
-        later.Start();
-        AwaitJobs({&later}, std::chrono::seconds(30));
 
         EXPECT_EQ(waiting.time.pauses, 0) << "its one poll waited for the lock until the budget was spent";
         for (const Job* job : {&stuck, &waiting}) {
             SCOPED_TRACE(job->garment);
             EXPECT_EQ(job->time.now, 20000) << "given up when the budget of 20 s was spent";
-        }
-        EXPECT_EQ(later.time.pauses, 0);
-        EXPECT_LE(later.time.now, vx::kPollLeastMs) << "a moment's wait for the call, not the budget";
-        for (const Job* job : {&stuck, &waiting, &later}) {
-            SCOPED_TRACE(job->garment);
             std::error_code ec;
             EXPECT_FALSE(fs::exists(vx::Utf8Path(job->file), ec)) << "the file is removed";
             EXPECT_TRUE(FileIsFree(job->file)) << "the next render of the garment may export again";
         }
         std::vector<std::string> notices;
         for (const auto& r : host.Calls("BwApiUpdateSessionFunctionRequest_v2")) notices.push_back(r.args[2]);
-        EXPECT_EQ(notices, std::vector<std::string>(3, kNotResponding));
+        EXPECT_EQ(notices, std::vector<std::string>(2, kNotResponding));
         EXPECT_EQ(host.Violations(), 0);
-        EXPECT_EQ(TraceCount("-import \"" + later.file), 0u) << "no renderer for a poll that cannot ask";
-        EXPECT_EQ(logCount("WARNING:  the live link has not answered since "), round) << "once for each call";
+        EXPECT_EQ(vxtest::RunningLiveLinkHelpers(), 0u) << "each helper that hung was ended";
 
-        // The hanging call is the last one that reached the library: the other jobs never had the lock.
+        // After the hanging call, the library hears nothing more of that helper: the
+        // next call, if the waiting job got the lock in time, is a fresh helper's.
         const auto lines = since();
         const auto hang = position(lines, " hangs");
         ASSERT_NE(hang, lines.end());
         EXPECT_EQ(hang->rfind(c.call, 0), 0u) << *hang;
-        EXPECT_EQ(std::count_if(hang + 1, lines.end(), [](const std::string& l) { return l.find("live-link") == 0; }),
-                  0)
-            << ::testing::PrintToString(lines);
-        if (!c.letGo) break;  // left hanging as the process ends
+        const auto next =
+            std::find_if(hang + 1, lines.end(), [](const std::string& l) { return l.find("live-link") == 0; });
+        if (next != lines.end()) {
+            EXPECT_EQ(*next, "live-link initialize -> live object") << ::testing::PrintToString(lines);
+        }
+        hangs += std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
+            return l.find("live-link") == 0 && l.size() > 6 && l.compare(l.size() - 6, 6, " hangs") == 0;
+        });
+        EXPECT_EQ(logCount(" did not answer by its poll's deadline: ended"), hangs) << "once for each hang";
 
         standins.SetLiveLink(L"normal");
-        EXPECT_EQ(Import("Arrives " + name), vx::ImportStatus::Success)
-            << "the call that returned late gave the lock back";
-        const auto after = since();
-        EXPECT_NE(position(after, " returns"), after.end()) << ::testing::PrintToString(after);
-        EXPECT_EQ(logCount("WARNING:  the live link answered again, after "), round);
+        EXPECT_EQ(Import("Arrives " + name), vx::ImportStatus::Success) << "a later render is not refused";
+        EXPECT_EQ(vxtest::RunningLiveLinkHelpers(), 1u) << "a fresh helper";
     }
+}
+
+// A library that crashes takes only its helper along. The job ends at once, with
+// how the helper ended in the job and the trace log; the loader's lines from
+// before the crash are in the log, in their order. The next render starts a
+// fresh helper and is confirmed.
+TEST_F(Polls, ALibraryThatCrashesEndsTheJobAtOnceAndTheNextRenderIsConfirmed) {
+    const auto at = vxtest::InstallStandInRenderer(dir);
+    standins.SetLiveLink(L"crash-scene");
+    QuickTime time;
+    const fs::path file = dir.Path() / L"Dress.fbx";
+    vxtest::WriteFile(file, "Kaydara FBX Binary  ");
+    vx::ImportJob job{"Dress", vx::PathToUtf8(file)};
+    vx::WaitForImport(job, time.Clock());
+    EXPECT_EQ(job.status, vx::ImportStatus::LiveLinkFailed);
+    EXPECT_EQ(job.helperExit, std::optional<uint32_t>(0xC0000005u));
+    EXPECT_EQ(time.pauses, 0) << "told at the poll it happened in, not at the end of the budget";
+    EXPECT_EQ(TraceCount("live-link scene_xml crashes"), 1u);
+
+    const auto log = LoaderLines(at);
+    ASSERT_GE(log.size(), 5u) << ::testing::PrintToString(log);
+    EXPECT_EQ(log[0], "DEBUG4:  orv_get_query_api -> vantrix_live_loader: 0");
+    EXPECT_EQ(log[1], "DEBUG4:  " + vx::PathToUtf8(at.binFolder));
+    EXPECT_EQ(log[2].rfind("DEBUG4:  initialize shared handle: 0x", 0), 0u) << log[2];
+    EXPECT_EQ(log[3].rfind("DEBUG4:  Vantrix live: 0x", 0), 0u) << log[3];
+    EXPECT_EQ(log[4].rfind("WARNING:  the live-link helper ", 0), 0u) << log[4];
+    EXPECT_NE(log[4].find(" ended during a check with exit code 0xC0000005"), std::string::npos) << log[4];
+    EXPECT_EQ(vx::FailureText(job), "Import failed with error: VANTRIX LIVE LINK FAILED");
+
+    standins.SetLiveLink(L"normal");
+    EXPECT_EQ(Import("Coat"), vx::ImportStatus::Success);
+}
+
+// What the helper sends is taken only as whole frames of their kind and size:
+// a library that writes into the helper's pipe fails the job, that helper is
+// ended, and the next render is confirmed.
+TEST_F(Polls, AHelperThatSendsWhatItMayNotIsEndedAndTheNextRenderIsConfirmed) {
+    const auto at = vxtest::InstallStandInRenderer(dir);
+    standins.SetLiveLink(L"scribble-scene");
+    QuickTime time;
+    const fs::path file = dir.Path() / L"Dress.fbx";
+    vxtest::WriteFile(file, "Kaydara FBX Binary  ");
+    vx::ImportJob job{"Dress", vx::PathToUtf8(file)};
+    vx::WaitForImport(job, time.Clock());
+    EXPECT_EQ(job.status, vx::ImportStatus::LiveLinkFailed);
+    EXPECT_EQ(job.helperExit, std::nullopt) << "ended by the plug-in";
+    EXPECT_EQ(TraceCount("live-link scene_xml scribbles"), 1u) << ::testing::PrintToString(standins.TraceLines());
+    EXPECT_EQ(vxtest::RunningLiveLinkHelpers(), 0u);
+
+    standins.SetLiveLink(L"normal");
+    EXPECT_EQ(Import("Coat"), vx::ImportStatus::Success);
+    const auto log = LogLines(at);
+    EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                            [](const std::string& l) { return l.find("WARNING:  the live-link helper ") == 0; }),
+              1)
+        << ::testing::PrintToString(log);
+}
+
+// The library runs in the helper, never here, and stays loaded there from one check to the next.
+TEST_F(Polls, TheLibraryLoadsOnlyInTheHelperAndStaysLoadedThere) {
+    const auto at = vxtest::InstallStandInRenderer(dir);
+    EXPECT_EQ(Import("Dress"), vx::ImportStatus::Success);
+    EXPECT_EQ(Import("Coat"), vx::ImportStatus::Success);
+    EXPECT_EQ(::GetModuleHandleW(at.library.c_str()), nullptr);
+    EXPECT_FALSE(vxtest::ProcessHasModuleNamed(::GetCurrentProcessId(), L"orvvantrixlive6_64.so"));
+    EXPECT_EQ(TraceCount("live-link initialize -> live object"), 1u) << "loaded once for both";
+    EXPECT_EQ(vxtest::RunningLiveLinkHelpers(), 1u);
+    const auto log = LogLines(at);
+    EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                            [](const std::string& l) { return l.find("started the live-link helper ") != l.npos; }),
+              1);
 }
 
 }  // namespace

@@ -94,8 +94,8 @@ void KillStandInRenderers(const fs::path& sceneDir) {
 
 namespace {
 
-// Each live-link helper this process started, as a handle that may end it.
-std::vector<vx::UniqueHandleKernel> OwnLiveLinkHelpers() {
+// Each live-link helper that process started, as a handle that may end it.
+std::vector<vx::UniqueHandleKernel> LiveLinkHelpersOf(DWORD parent) {
     std::vector<vx::UniqueHandleKernel> helpers;
     vx::UniqueFileHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
     if (!snapshot) return helpers;
@@ -103,7 +103,7 @@ std::vector<vx::UniqueHandleKernel> OwnLiveLinkHelpers() {
     entry.dwSize = sizeof entry;
     for (BOOL more = ::Process32FirstW(snapshot.get(), &entry); more; more = ::Process32NextW(snapshot.get(), &entry)) {
         if (::lstrcmpiW(entry.szExeFile, L"VantrixLiveLink.exe") != 0 ||
-            entry.th32ParentProcessID != ::GetCurrentProcessId())
+            entry.th32ParentProcessID != parent)
             continue;
         vx::UniqueHandleKernel process(::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, entry.th32ProcessID));
         if (process && ::WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT) helpers.push_back(std::move(process));
@@ -114,12 +114,24 @@ std::vector<vx::UniqueHandleKernel> OwnLiveLinkHelpers() {
 }  // namespace
 
 void KillLiveLinkHelpers() {
-    const std::vector<vx::UniqueHandleKernel> helpers = OwnLiveLinkHelpers();
+    const std::vector<vx::UniqueHandleKernel> helpers = LiveLinkHelpersOf(::GetCurrentProcessId());
     for (const auto& process : helpers) ::TerminateProcess(process.get(), 1);
     for (const auto& process : helpers) ::WaitForSingleObject(process.get(), 5000);
 }
 
-size_t RunningLiveLinkHelpers() { return OwnLiveLinkHelpers().size(); }
+size_t RunningLiveLinkHelpers() { return RunningLiveLinkHelpersOf(::GetCurrentProcessId()); }
+
+size_t RunningLiveLinkHelpersOf(DWORD parent) { return LiveLinkHelpersOf(parent).size(); }
+
+bool ProcessHasModuleNamed(DWORD pid, const wchar_t* fileName) {
+    vx::UniqueFileHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, pid));
+    if (!snapshot) throw std::runtime_error("cannot list the modules of process " + std::to_string(pid));
+    MODULEENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = ::Module32FirstW(snapshot.get(), &entry); more; more = ::Module32NextW(snapshot.get(), &entry))
+        if (::lstrcmpiW(entry.szModule, fileName) == 0) return true;
+    return false;
+}
 
 StandInInstallation InstallStandInRenderer(const TempDir& at, const StandInOptions& o) {
     StandInInstallation i;
