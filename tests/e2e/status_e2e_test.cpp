@@ -154,8 +154,10 @@ TEST_P(StatusOfAnInstallation, IsWhatTheNextRenderWouldUse) {
     const JsonValue status = AskStatus();
     SCOPED_TRACE(last);
     EXPECT_EQ(status.Keys(),
-              (std::vector<std::string>{"live_link", "live_link_silent", "log", "renderer", "renders", "textures"}));
-    EXPECT_TRUE(status["live_link_silent"].IsNull()) << "no call has been given up on";
+              (std::vector<std::string>{"live_link", "live_link_helper", "log", "renderer", "renders", "textures"}));
+    EXPECT_EQ(status["live_link_helper"]["running"].Bool(), false) << "no render has needed it";
+    EXPECT_TRUE(status["live_link_helper"]["pid"].IsNull());
+    EXPECT_TRUE(status["live_link_helper"]["last_exit_code"].IsNull());
 
     const JsonValue& renderer = status["renderer"];
     if (!want.renderer) {
@@ -342,40 +344,63 @@ TEST_F(StatusInHost, ARenderWhoseRendererClosedSaysHowItEnded) {
     EXPECT_EQ(Notices(), std::vector<std::string>{"Import failed with error: VANTRIX CLOSED BEFORE THE MODEL ARRIVED"});
 }
 
-// A connect that never returns: the first job says so at the end of its
-// budget, the view says since when, and the next render says so at once,
-// starting no renderer. Once the call returns, renders arrive again.
-TEST_F(StatusInHost, ALiveLinkThatStopsAnsweringIsToldAndShown) {
+// A connect that never returns: the job says so at the end of its budget, and
+// the helper it hung in is ended. The next render, once the library answers
+// again, starts a fresh helper, which the view shows, and arrives.
+TEST_F(StatusInHost, ALiveLinkThatStopsAnsweringIsToldAndTheNextRenderArrives) {
     vxtest::InstallStandInRenderer(dir);
     standins.SetLiveLink(L"hang-connect");
     LoadPlugin();
     const std::string kNotResponding = "Import failed with error: VANTRIX LIVE LINK NOT RESPONDING";
-    auto start = Clock::now();
+    const auto start = Clock::now();
     ASSERT_EQ(Render("Stuck"), 0);
     ASSERT_TRUE(host.RunUntil([&] { return !Notices().empty(); }, 40s));
     EXPECT_GE(Clock::now() - start, 19s) << "its budget, waiting for the call";
     EXPECT_EQ(Notices(), std::vector<std::string>{kNotResponding});
 
     JsonValue status = AskStatus();
-    EXPECT_EQ(status["live_link_silent"]["since"].Text().value_or("").size(), 19u) << last;  // YYYY-MM-DD HH:MM:SS
-    EXPECT_GE(status["live_link_silent"]["seconds"].Number().value_or(-1), 19) << last;
     EXPECT_EQ(status["renders"][0]["reason"].Text(), "VANTRIX LIVE LINK NOT RESPONDING") << last;
+    EXPECT_EQ(status["live_link_helper"]["running"].Bool(), false) << last << ": the helper that hung was ended";
+    EXPECT_EQ(vxtest::RunningLiveLinkHelpers(), 0u);
 
-    start = Clock::now();
+    standins.SetLiveLink(L"normal");
     ASSERT_EQ(Render("Second"), 0);
-    ASSERT_TRUE(host.RunUntil([&] { return Notices().size() >= 2; }, 30s));
-    EXPECT_LT(Clock::now() - start, 4s) << "about a second, not the budget";
-    EXPECT_EQ(Notices(), std::vector<std::string>(2, kNotResponding));
-    EXPECT_EQ(TraceCount(": -import"), 1u) << "no renderer for the second render";
-    EXPECT_FALSE(Exists(FileOf("Second")));
-
-    standins.SetLiveLink(L"normal");  // the call returns
-    ASSERT_TRUE(host.RunUntil([&] { return TraceCount(" returns") == 1; }, 10s));
-    ASSERT_TRUE(host.RunUntil([&] { return AskStatus()["live_link_silent"].IsNull(); }, 5s)) << last;
-    ASSERT_EQ(Render("Third"), 0);
-    ASSERT_TRUE(host.RunUntil([&] { return !Exists(FileOf("Third")); }, 10s));
+    ASSERT_TRUE(host.RunUntil([&] { return !Exists(FileOf("Second")); }, 10s));
     host.RunUntil([] { return false; }, 300ms);
-    EXPECT_EQ(Notices().size(), 2u) << "the third arrived";
+    EXPECT_EQ(Notices().size(), 1u) << "the second arrived";
+    status = AskStatus();
+    EXPECT_EQ(status["live_link_helper"]["running"].Bool(), true) << last;
+    EXPECT_GT(status["live_link_helper"]["pid"].Number().value_or(0), 0) << last;
+    EXPECT_EQ(status["renders"][0]["outcome"].Text(), "arrived") << last;
+}
+
+// A library that crashes in scene_xml takes only its helper along: the host
+// goes on, the notice is shown at once, the view says how the helper ended,
+// and the next render is confirmed.
+TEST_F(StatusInHost, ALiveLinkThatCrashesIsToldWithHowItEndedAndTheNextRenderArrives) {
+    vxtest::InstallStandInRenderer(dir);
+    standins.SetLiveLink(L"crash-scene");
+    LoadPlugin();
+    const auto start = Clock::now();
+    ASSERT_EQ(Render("Crashing"), 0);
+    ASSERT_TRUE(host.RunUntil([&] { return !Notices().empty(); }, 20s));
+    EXPECT_LT(Clock::now() - start, 10s) << "at the poll it happened in";
+    EXPECT_EQ(Notices(), std::vector<std::string>{"Import failed with error: VANTRIX LIVE LINK FAILED"});
+    EXPECT_FALSE(Exists(FileOf("Crashing")));
+
+    constexpr double kAccessViolation = 0xC0000005u;
+    JsonValue status = AskStatus();
+    EXPECT_EQ(status["renders"][0]["reason"].Text(), "VANTRIX LIVE LINK FAILED") << last;
+    EXPECT_EQ(status["renders"][0]["helper_exit_code"].Number(), kAccessViolation) << last;
+    EXPECT_EQ(status["live_link_helper"]["running"].Bool(), false) << last;
+    EXPECT_EQ(status["live_link_helper"]["last_exit_code"].Number(), kAccessViolation) << last;
+
+    standins.SetLiveLink(L"normal");
+    ASSERT_EQ(Render("Next"), 0);
+    ASSERT_TRUE(host.RunUntil([&] { return !Exists(FileOf("Next")); }, 10s));
+    host.RunUntil([] { return false; }, 300ms);
+    EXPECT_EQ(Notices().size(), 1u) << "the next arrived";
+    EXPECT_EQ(TraceCount("published model \"Next\""), 1u);
 }
 
 // Only five are kept; what a garment's name holds reaches the page as JSON text.

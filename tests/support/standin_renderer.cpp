@@ -94,9 +94,14 @@ void KillStandInRenderers(const fs::path& sceneDir) {
 
 namespace {
 
-// Each live-link helper that process started, as a handle that may end it.
-std::vector<vx::UniqueHandleKernel> LiveLinkHelpersOf(DWORD parent) {
-    std::vector<vx::UniqueHandleKernel> helpers;
+struct Helper {
+    DWORD pid;
+    vx::UniqueHandleKernel process;
+};
+
+// Each live-link helper that process started and that still runs, with a handle that may end it.
+std::vector<Helper> LiveLinkHelpersOf(DWORD parent) {
+    std::vector<Helper> helpers;
     vx::UniqueFileHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
     if (!snapshot) return helpers;
     PROCESSENTRY32W entry{};
@@ -106,7 +111,8 @@ std::vector<vx::UniqueHandleKernel> LiveLinkHelpersOf(DWORD parent) {
             entry.th32ParentProcessID != parent)
             continue;
         vx::UniqueHandleKernel process(::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, entry.th32ProcessID));
-        if (process && ::WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT) helpers.push_back(std::move(process));
+        if (process && ::WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT)
+            helpers.push_back({entry.th32ProcessID, std::move(process)});
     }
     return helpers;
 }
@@ -114,14 +120,18 @@ std::vector<vx::UniqueHandleKernel> LiveLinkHelpersOf(DWORD parent) {
 }  // namespace
 
 void KillLiveLinkHelpers() {
-    const std::vector<vx::UniqueHandleKernel> helpers = LiveLinkHelpersOf(::GetCurrentProcessId());
-    for (const auto& process : helpers) ::TerminateProcess(process.get(), 1);
-    for (const auto& process : helpers) ::WaitForSingleObject(process.get(), 5000);
+    const std::vector<Helper> helpers = LiveLinkHelpersOf(::GetCurrentProcessId());
+    for (const auto& helper : helpers) ::TerminateProcess(helper.process.get(), 1);
+    for (const auto& helper : helpers) ::WaitForSingleObject(helper.process.get(), 5000);
 }
 
-size_t RunningLiveLinkHelpers() { return RunningLiveLinkHelpersOf(::GetCurrentProcessId()); }
+size_t RunningLiveLinkHelpers() { return LiveLinkHelpersOf(::GetCurrentProcessId()).size(); }
 
-size_t RunningLiveLinkHelpersOf(DWORD parent) { return LiveLinkHelpersOf(parent).size(); }
+std::vector<DWORD> LiveLinkHelperPids(DWORD parent) {
+    std::vector<DWORD> pids;
+    for (const auto& helper : LiveLinkHelpersOf(parent)) pids.push_back(helper.pid);
+    return pids;
+}
 
 bool ProcessHasModuleNamed(DWORD pid, const wchar_t* fileName) {
     vx::UniqueFileHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, pid));

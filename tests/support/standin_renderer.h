@@ -73,8 +73,8 @@ void KillStandInRenderers(const std::filesystem::path& sceneDir);
 void KillLiveLinkHelpers();
 // The number of live-link helpers this process started that still run.
 size_t RunningLiveLinkHelpers();
-// The live-link helpers that process `parent` started and that still run.
-size_t RunningLiveLinkHelpersOf(DWORD parent);
+// The process ids of the live-link helpers that process `parent` started and that still run.
+std::vector<DWORD> LiveLinkHelperPids(DWORD parent);
 // Whether process `pid` has a module of that file name (any letter case) loaded.
 bool ProcessHasModuleNamed(DWORD pid, const wchar_t* fileName);
 
