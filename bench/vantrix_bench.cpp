@@ -8,7 +8,11 @@
 #include "base/unique_handle.h"
 #include "export/export_request.h"
 #include "handoff/import_job.h"
+#include "base/renderer_versions.h"
 #include "livelink/find_model.h"
+#include "livelink/live_link_helper.h"
+#include "livelink/live_link_lock.h"
+#include "livelink/scene_query.h"
 #include "log/log.h"
 #include "lookup/installation_info.h"
 #include "settings/folder_opener.h"
@@ -18,6 +22,7 @@
 #include "settings/renderer_settings_file.h"
 #include "settings/settings_window.h"
 #include "standins/host/host_simulator.h"
+#include "tests/support/standin_renderer.h"
 #include "tests/support/support.h"
 
 #include <windows.h>
@@ -767,6 +772,66 @@ std::vector<Row> BenchArrival() {
     return rows;
 }
 
+// ---- 7: an arrival check through the live-link helper ----
+
+// What one poll asks of the live link, and what the plug-in then does with the
+// answer, against a stand-in renderer that shows the model: through the helper
+// process, and, as the baseline, with the library loaded in this process.
+std::vector<Row> BenchHelper() {
+    Progress("7: arrival check through the live-link helper");
+    vxtest::StandInScope standins(600'000);
+    vxtest::TempDir dir{L"vxbench-helper"};
+    const vxtest::StandInInstallation at = vxtest::InstallStandInRenderer(dir);
+    const fs::path file = dir.Path() / L"Dress.fbx";
+    vxtest::WriteFile(file, "Kaydara FBX Binary  ");
+    const vxtest::StartedRenderer renderer = vxtest::StartRenderer(at.binName, file);
+    Require(renderer.process.get() != nullptr, "cannot start the stand-in renderer");
+    const auto [lowest, highest] = vx::kLiveLinkVersions;
+    const vx::WireQuery query{lowest, highest, static_cast<int64_t>(renderer.pid)};
+
+    bool helperHeld = false, ownHeld = false;
+    const auto realWait = [](void*, void* const* objects, uint32_t count, int64_t deadlineMs) -> int {
+        const int64_t now =
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
+        const DWORD waited = ::WaitForMultipleObjects(count, objects, FALSE,
+                                                      static_cast<DWORD>(std::max<int64_t>(deadlineMs - now, 0)));
+        return waited < WAIT_OBJECT_0 + count ? static_cast<int>(waited - WAIT_OBJECT_0) : -1;
+    };
+    const Task throughHelper{[&] {
+                                 const int64_t deadline = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                              Clock::now().time_since_epoch())
+                                                              .count() +
+                                                          20'000;
+                                 vx::HelperAnswer answer =
+                                     vx::AskHelperForScene(query, vx::DeadlineWait{realWait, nullptr}, deadline);
+                                 helperHeld = answer.outcome == vx::HelperOutcome::Answered && answer.reply &&
+                                              vx::ReplyHoldsModel(std::move(*answer.reply), kModel, 4);
+                             },
+                             [&] { Require(helperHeld, "the helper did not confirm the model"); }};
+    const Task inProcess{[&] {
+                             std::optional<std::string> reply;
+                             {
+                                 const vx::LiveLinkHold hold;
+                                 reply = vx::AskForScene(query.low, query.high, query.pid);
+                             }
+                             ownHeld = reply && vx::ReplyHoldsModel(std::move(*reply), kModel, 4);
+                         },
+                         [&] { Require(ownHeld, "the library in this process did not confirm the model"); }};
+    // Until the renderer shows the model, and the helper has started.
+    for (int i = 0; i < 200 && !(helperHeld && ownHeld); ++i) {
+        TimeOnce({throughHelper.body});
+        TimeOnce({inProcess.body});
+        if (!(helperHeld && ownHeld)) ::Sleep(50);
+    }
+    const Pair p = Alternate(20, 500, throughHelper, inProcess);
+    const bool ok = p.figure.p50 <= p.baseline.p50 + 1000;
+    vxtest::KillLiveLinkHelpers();
+    ::TerminateProcess(renderer.process.get(), 0);
+    return {{"7a", "one poll's arrival check through the live-link helper, model shown", p.figure, "",
+             "the same check with the library in this process", p.baseline,
+             std::string(ok ? "**PASS**" : "**MISS**") + " (p50 ≤ baseline's + 1 ms)"}};
+}
+
 // ---- 5: one log line ----
 
 std::vector<Row> BenchLog() {
@@ -816,7 +881,7 @@ int Run() {
     std::vector<Row> rows;
     {
         const vxtest::RegistryScope registry;  // SOFTWARE\Orvane cleared now and at the end, in both hives
-        for (auto part : {BenchInit(bin), BenchRender(bin), BenchLookup(), BenchArrival()})
+        for (auto part : {BenchInit(bin), BenchRender(bin), BenchLookup(), BenchArrival(), BenchHelper()})
             rows.insert(rows.end(), part.begin(), part.end());
         const auto status = BenchPageRequests(bin);
         // Last: it closes the process's log.

@@ -20,6 +20,7 @@ function working() {
       files: [{ path: `${BIN9}\\orvvantrixlive6_32.so`, exists: false },
         { path: `${BIN9}\\orvvantrixlive6_64.so`, exists: true }],
     },
+    live_link_helper: { running: true, pid: 4242, last_exit_code: null },
     textures: {
       folder: 'D:/Assets/Tex/VStitcher', exists: true, is_folder: true, is_default: true,
       default: { folder: 'D:/Assets/Tex/VStitcher', source: 'settings-file', settings_file: `${RES9}\\VX9Settings.xml` },
@@ -153,7 +154,8 @@ describe('drawing the answer in plain words', options, () => {
         `Program: ${BIN9}\\Vantrix.exe`]],
       ['Live link', [
         'The live link of Vantrix 9 (installed for this user) confirms renders.',
-        `Library: ${BIN9}\\orvvantrixlive6_64.so`]],
+        `Library: ${BIN9}\\orvvantrixlive6_64.so`,
+        'Its library runs in a process of the plug-in\u2019s own, away from VStitcher (process 4242).']],
       ['Textures folder', [
         'Folder: D:/Assets/Tex/VStitcher (the default)',
         `Default: D:/Assets/Tex/VStitcher, from Vantrix\u2019s settings file ${RES9}\\VX9Settings.xml.`,
@@ -211,12 +213,17 @@ describe('drawing the answer in plain words', options, () => {
     ['a folder that is a file', (st) => {
       Object.assign(st.textures, { folder: 'E:\\file.txt', exists: true, is_folder: false, is_default: false });
     }, ['This is a file, not a folder.']],
-    ['a live link that has stopped answering', (st) => {
-      st.live_link_silent = { since: '2025-03-14 10:40:51', seconds: 45 };
+    ['a live link whose process crashed', (st) => {
+      st.live_link_helper = { running: false, pid: null, last_exit_code: 3221225477 };
+      st.renders = [{ garment: 'A', started: '2025-03-14 10:00:00', outcome: 'failed', seconds: 2,
+        reason: 'VANTRIX LIVE LINK FAILED', helper_exit_code: 3221225477 }];
     }, [
-      'The live link has not answered since 2025-03-14 10:40:51 (45 seconds): renders will end in ' +
-        '"VANTRIX LIVE LINK NOT RESPONDING" until it does, or until VStitcher is restarted.',
-      'The live link of Vantrix 9 (installed for this user) confirms renders.']],
+      'The live link of Vantrix 9 (installed for this user) confirms renders.',
+      'Its library runs in a process of the plug-in\u2019s own, away from VStitcher; the next render starts it.',
+      'That process last ended during a render with exit code 0xC0000005: the render ended in ' +
+        '"VANTRIX LIVE LINK FAILED", and the next one starts it afresh.',
+      '2025-03-14 10:00:00  A: failed after 2 seconds: VANTRIX LIVE LINK FAILED. ' +
+        'The live link\u2019s process ended with exit code 0xC0000005.']],
     ['a renderer that closed first, with its own code or a crash\'s', (st) => {
       st.renders = [
         { garment: 'A', started: '2025-03-14 10:00:00', outcome: 'failed', seconds: 1,
@@ -377,6 +384,7 @@ describe('Copy details', options, () => {
       'Live link',
       '  The live link of Vantrix 9 (installed for this user) confirms renders.',
       `  Library: ${BIN9}\\orvvantrixlive6_64.so`,
+      '  Its library runs in a process of the plug-in\u2019s own, away from VStitcher (process 4242).',
       '',
       'Textures folder',
       '  Folder: D:/Assets/Tex/VStitcher (the default)',
