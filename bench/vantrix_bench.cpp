@@ -4,11 +4,11 @@
 //
 // Run it through scripts/bench: it clears and fills SOFTWARE\Orvane in both
 // registry hives of the prefix it runs in, and removes them again at the end.
+#include "base/renderer_versions.h"
 #include "base/text.h"
 #include "base/unique_handle.h"
 #include "export/export_request.h"
 #include "handoff/import_job.h"
-#include "base/renderer_versions.h"
 #include "livelink/find_model.h"
 #include "livelink/live_link_helper.h"
 #include "livelink/live_link_lock.h"
@@ -793,21 +793,19 @@ std::vector<Row> BenchHelper() {
     const auto realWait = [](void*, void* const* objects, uint32_t count, int64_t deadlineMs) -> int {
         const int64_t now =
             std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
-        const DWORD waited = ::WaitForMultipleObjects(count, objects, FALSE,
-                                                      static_cast<DWORD>(std::max<int64_t>(deadlineMs - now, 0)));
+        const DWORD waited =
+            ::WaitForMultipleObjects(count, objects, FALSE, static_cast<DWORD>(std::max<int64_t>(deadlineMs - now, 0)));
         return waited < WAIT_OBJECT_0 + count ? static_cast<int>(waited - WAIT_OBJECT_0) : -1;
     };
-    const Task throughHelper{[&] {
-                                 const int64_t deadline = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                              Clock::now().time_since_epoch())
-                                                              .count() +
-                                                          20'000;
-                                 vx::HelperAnswer answer =
-                                     vx::AskHelperForScene(query, vx::DeadlineWait{realWait, nullptr}, deadline);
-                                 helperHeld = answer.outcome == vx::HelperOutcome::Answered && answer.reply &&
-                                              vx::ReplyHoldsModel(std::move(*answer.reply), kModel, 4);
-                             },
-                             [&] { Require(helperHeld, "the helper did not confirm the model"); }};
+    const Task throughHelper{
+        [&] {
+            const int64_t deadline =
+                std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count() + 20'000;
+            vx::HelperAnswer answer = vx::AskHelperForScene(query, vx::DeadlineWait{realWait, nullptr}, deadline);
+            helperHeld = answer.outcome == vx::HelperOutcome::Answered && answer.reply &&
+                         vx::ReplyHoldsModel(std::move(*answer.reply), kModel, 4);
+        },
+        [&] { Require(helperHeld, "the helper did not confirm the model"); }};
     const Task inProcess{[&] {
                              std::optional<std::string> reply;
                              {

@@ -108,9 +108,8 @@ void EndRenderRecord(const RenderRecordStart& record, JobOutcome outcome, int64_
                      const std::optional<RendererExit>& rendererExit = std::nullopt,
                      std::optional<uint32_t> helperExit = std::nullopt) noexcept {
     if (record.id == 0) return;
-    Guarded([&] {
-        TheRecentRenders().End(record.id, outcome, ms / 1000, reason ? reason : "", rendererExit, helperExit);
-    });
+    Guarded(
+        [&] { TheRecentRenders().End(record.id, outcome, ms / 1000, reason ? reason : "", rendererExit, helperExit); });
 }
 
 // Once the waiting is over, before the file is removed and the notice requested.

@@ -44,8 +44,8 @@ public:
     uint64_t Begin(std::string garment, std::string startedAt, int64_t startedMs) EXCLUDES(mutex_);
     // Sets the outcome of that job, if it is still kept.
     void End(uint64_t id, JobOutcome outcome, int64_t seconds, std::string reason,
-             std::optional<RendererExit> rendererExit = std::nullopt,
-             std::optional<uint32_t> helperExit = std::nullopt) EXCLUDES(mutex_);
+             std::optional<RendererExit> rendererExit = std::nullopt, std::optional<uint32_t> helperExit = std::nullopt)
+        EXCLUDES(mutex_);
     // Copies of the records, the newest first.
     std::vector<RenderRecord> Newest() const EXCLUDES(mutex_);
 

@@ -119,8 +119,7 @@ HANDLE HelperJob(HelperSlot& slot) {
 // An inheritable copy of `handle` for the one process about to be started.
 UniqueHandleKernel InheritableCopy(HANDLE handle) {
     HANDLE copy = nullptr;
-    if (!::DuplicateHandle(::GetCurrentProcess(), handle, ::GetCurrentProcess(), &copy, 0, TRUE,
-                           DUPLICATE_SAME_ACCESS))
+    if (!::DuplicateHandle(::GetCurrentProcess(), handle, ::GetCurrentProcess(), &copy, 0, TRUE, DUPLICATE_SAME_ACCESS))
         return {};
     return UniqueHandleKernel(copy);
 }
@@ -180,10 +179,10 @@ std::optional<RunningHelper> StartHelper(HelperSlot& slot) {
                                std::to_wstring(reinterpret_cast<uintptr_t>(childOutput.get()));
     const std::wstring folder = path.substr(0, path.rfind(L'\\'));
     UniqueProcessInformation process;
-    if (!::CreateProcessW(path.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                          CREATE_NO_WINDOW | CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT |
-                              EXTENDED_STARTUPINFO_PRESENT,
-                          nullptr, folder.c_str(), &startup.StartupInfo, process.put()))
+    if (!::CreateProcessW(
+            path.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+            CREATE_NO_WINDOW | CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT, nullptr,
+            folder.c_str(), &startup.StartupInfo, process.put()))
         return refused("CreateProcess");
     const PROCESS_INFORMATION started = process.release();
     RunningHelper helper;
@@ -223,8 +222,7 @@ std::optional<RunningHelper> StartHelper(HelperSlot& slot) {
     return helper;
 }
 
-HelperAnswer AskLocked(const WireQuery& query, const DeadlineWait& wait, int64_t deadlineMs)
-    REQUIRES(LiveLinkLock()) {
+HelperAnswer AskLocked(const WireQuery& query, const DeadlineWait& wait, int64_t deadlineMs) REQUIRES(LiveLinkLock()) {
     HelperSlot& slot = TheHelperSlot;
     // One that ended between checks (or was ended from outside) is replaced without a word.
     if (slot.running && HasEnded(slot.running->process.get())) {

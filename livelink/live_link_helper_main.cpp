@@ -18,8 +18,8 @@
 #include "livelink/scene_query.h"
 #include "log/log.h"
 
-#include <windows.h>
 #include <shellapi.h>
+#include <windows.h>
 
 #include <csignal>
 #include <cstdlib>

@@ -73,8 +73,9 @@ constexpr const wchar_t* kModeFileName = L"livelink-mode.txt";
 // helper) through it, as the helper's environment was fixed at its start.
 std::string ModeText() {
     const std::filesystem::path file = standin::SceneFolder() / kModeFileName;
-    vx::UniqueFileHandle handle(::CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE |
-                                              FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    vx::UniqueFileHandle handle(::CreateFileW(file.c_str(), GENERIC_READ,
+                                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (handle) {
         char buffer[64];
         DWORD n = 0;
@@ -253,8 +254,8 @@ void ScribbleOnTheLastHandle() {
     const unsigned long long value = last ? std::wcstoull(last + 1, nullptr, 10) : 0;
     const unsigned char junk[] = {0x00, 0x00, 0x00, 0x04};
     DWORD written = 0;
-    const bool wrote = value && ::WriteFile(reinterpret_cast<HANDLE>(static_cast<uintptr_t>(value)), junk,
-                                            sizeof junk, &written, nullptr);
+    const bool wrote = value && ::WriteFile(reinterpret_cast<HANDLE>(static_cast<uintptr_t>(value)), junk, sizeof junk,
+                                            &written, nullptr);
     Say(std::string("scene_xml scribbles") + (wrote ? "" : " (nowhere)"));
 }
 

@@ -80,7 +80,8 @@ TEST_F(LiveLinkHelper, WhenTheHostIsKilledItsHelperEndsWithinSeconds) {
     vxtest::InstallStandInRenderer(dir);
     standins.SetLiveLink(L"hang-connect");
     const fs::path hostsim = vxtest::BinDir() / L"hostsim.exe";
-    std::wstring commandLine = L"\"" + hostsim.wstring() + L"\" \"" + (vxtest::BinDir() / L"VantrixPlugin.dll").wstring() +
+    std::wstring commandLine = L"\"" + hostsim.wstring() + L"\" \"" +
+                               (vxtest::BinDir() / L"VantrixPlugin.dll").wstring() +
                                L"\" --garment Abandoned init menu 0 sleep 60000";
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;

@@ -1,8 +1,8 @@
 // The frames between the plug-in and its live-link helper: what each side
 // takes, and that nothing else is taken.
+#include "livelink/live_link_wire.h"
 #include "base/unique_handle.h"
 #include "livelink/live_link_pipe.h"
-#include "livelink/live_link_wire.h"
 
 #include <gtest/gtest.h>
 
@@ -60,11 +60,11 @@ TEST(LiveLinkWire, AFrameLengthIsTakenFromOneUpToTheLimit) {
         std::optional<uint32_t> length;
     };
     const Case cases[] = {
-        {{0, 0, 0, 0}, 100, std::nullopt},           // no kind byte
-        {{1, 0, 0, 0}, 100, 1u},                     // the kind alone
-        {{100, 0, 0, 0}, 100, 100u},                 // at the limit
-        {{101, 0, 0, 0}, 100, std::nullopt},         // one past it
-        {{0x00, 0x01, 0, 0}, 256, 256u},             // little-endian
+        {{0, 0, 0, 0}, 100, std::nullopt},    // no kind byte
+        {{1, 0, 0, 0}, 100, 1u},              // the kind alone
+        {{100, 0, 0, 0}, 100, 100u},          // at the limit
+        {{101, 0, 0, 0}, 100, std::nullopt},  // one past it
+        {{0x00, 0x01, 0, 0}, 256, 256u},      // little-endian
         {{0xFF, 0xFF, 0xFF, 0xFF}, 100, std::nullopt},
         {{0x02, 0x00, 0x00, 0x01}, vx::kMaxHelperFrameBytes, 0x0100'0002u},  // 16 MiB + 2: a whole reply
         {{0x03, 0x00, 0x00, 0x01}, vx::kMaxHelperFrameBytes, std::nullopt},  // a byte past it

@@ -107,9 +107,7 @@ std::vector<Helper> LiveLinkHelpersOf(DWORD parent) {
     PROCESSENTRY32W entry{};
     entry.dwSize = sizeof entry;
     for (BOOL more = ::Process32FirstW(snapshot.get(), &entry); more; more = ::Process32NextW(snapshot.get(), &entry)) {
-        if (::lstrcmpiW(entry.szExeFile, L"VantrixLiveLink.exe") != 0 ||
-            entry.th32ParentProcessID != parent)
-            continue;
+        if (::lstrcmpiW(entry.szExeFile, L"VantrixLiveLink.exe") != 0 || entry.th32ParentProcessID != parent) continue;
         vx::UniqueHandleKernel process(::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, entry.th32ProcessID));
         if (process && ::WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT)
             helpers.push_back({entry.th32ProcessID, std::move(process)});

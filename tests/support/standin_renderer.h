@@ -51,7 +51,7 @@ public:
     void SetRenderer(std::wstring_view behaviour, std::wstring_view modelName = {});
     // VXSTANDIN_LIVELINK, and the scene folder's mode file, which a helper started earlier reads too.
     void SetLiveLink(std::wstring_view mode);
-    void SetLifetime(int ms);                  // VXSTANDIN_LIFETIME_MS
+    void SetLifetime(int ms);  // VXSTANDIN_LIFETIME_MS
 
 private:
     void Set(const std::wstring& name, std::wstring_view value);
