@@ -825,6 +825,10 @@ std::vector<Row> BenchHelper() {
     const bool ok = p.figure.p50 <= p.baseline.p50 + 1000;
     vxtest::KillLiveLinkHelpers();
     ::TerminateProcess(renderer.process.get(), 0);
+    // Both sides wrote into the stand-in's log, whose folder goes with it; the
+    // benchmarks after this one open a log of their own.
+    vx::CloseProcessLog();
+    ClearRegistry();
     return {{"7a", "one poll's arrival check through the live-link helper, model shown", p.figure, "",
              "the same check with the library in this process", p.baseline,
              std::string(ok ? "**PASS**" : "**MISS**") + " (p50 ≤ baseline's + 1 ms)"}};

@@ -10,6 +10,7 @@
 #include "standins/host/host_simulator.h"
 
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <chrono>
 #include <cstdio>
@@ -98,6 +99,19 @@ private:
     fs::path file_;
     size_t offset_ = 0;
 };
+
+// The live-link helper this process started, once it runs: its process id, or 0.
+DWORD LiveLinkHelperPid() {
+    const vx::UniqueFileHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (!snapshot) return 0;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = ::Process32FirstW(snapshot.get(), &entry); more; more = ::Process32NextW(snapshot.get(), &entry))
+        if (::lstrcmpiW(entry.szExeFile, L"VantrixLiveLink.exe") == 0 &&
+            entry.th32ParentProcessID == ::GetCurrentProcessId())
+            return entry.th32ProcessID;
+    return 0;
+}
 
 }  // namespace
 
@@ -216,10 +230,15 @@ int wmain(int argc, wchar_t** argv) {
     TraceReader reader(trace);
     std::vector<std::string> notices;
     bool removed = false;
+    DWORD helper = 0;
     const auto deadline = Clock::now() + std::chrono::seconds(35);
     while (Clock::now() < deadline) {
         const size_t seen = host.JournalSize();
         host.DeliverDeferred(100);
+        if (!helper && (helper = LiveLinkHelperPid()) != 0)
+            std::printf("   %6.2f s  the plug-in started its live-link helper, VantrixLiveLink.exe (process %lu):\n"
+                        "             Vantrix's live-link library is loaded there, never in VStitcher\n",
+                        Seconds(), static_cast<unsigned long>(helper));
         reader.PrintNew();
         if (!removed && !exported.empty() && !fs::exists(file, ec)) {
             removed = true;
