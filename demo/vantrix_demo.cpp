@@ -9,8 +9,8 @@
 #include "hostapi/plugin_descriptor.h"
 #include "standins/host/host_simulator.h"
 
-#include <windows.h>
 #include <tlhelp32.h>
+#include <windows.h>
 
 #include <chrono>
 #include <cstdio>
@@ -236,9 +236,10 @@ int wmain(int argc, wchar_t** argv) {
         const size_t seen = host.JournalSize();
         host.DeliverDeferred(100);
         if (!helper && (helper = LiveLinkHelperPid()) != 0)
-            std::printf("   %6.2f s  the plug-in started its live-link helper, VantrixLiveLink.exe (process %lu):\n"
-                        "             Vantrix's live-link library is loaded there, never in VStitcher\n",
-                        Seconds(), static_cast<unsigned long>(helper));
+            std::printf(
+                "   %6.2f s  the plug-in started its live-link helper, VantrixLiveLink.exe (process %lu):\n"
+                "             Vantrix's live-link library is loaded there, never in VStitcher\n",
+                Seconds(), static_cast<unsigned long>(helper));
         reader.PrintNew();
         if (!removed && !exported.empty() && !fs::exists(file, ec)) {
             removed = true;

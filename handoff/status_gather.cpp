@@ -69,6 +69,10 @@ StatusReport GatherStatus() {
     const LiveLinkHelperStatus helper = LiveLinkHelperNow();
     report.liveLinkHelperPid = helper.runningPid;
     report.liveLinkHelperExit = helper.lastExit;
+    // An install that copied the DLL alone: every render would end in "live link failed".
+    const std::wstring program = LiveLinkHelperPath();
+    report.liveLinkHelperProgram = WideToUtf8(program);
+    report.liveLinkHelperProgramExists = !program.empty() && Exists(program) && !IsDirectory(program);
 
     // What the render command reads, and how it tells the default folder.
     const PluginSettings& settings = PluginSettings::Instance();

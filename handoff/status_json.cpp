@@ -100,6 +100,10 @@ void Write(JsonObject& root, const StatusReport& r) {
             helper.Number("last_exit_code", *r.liveLinkHelperExit);
         else
             helper.Key("last_exit_code") += "null";
+        helper.NullableText("program", r.liveLinkHelperProgram.empty()
+                                           ? std::nullopt
+                                           : std::optional<std::string>(r.liveLinkHelperProgram));
+        helper.Bool("program_exists", r.liveLinkHelperProgramExists);
     }
     {
         JsonObject textures(root.Key("textures"));

@@ -37,6 +37,8 @@ struct StatusReport {
     // The process the library runs in, away from the host's.
     std::optional<uint32_t> liveLinkHelperPid;   // nothing while none runs: the next poll starts one
     std::optional<uint32_t> liveLinkHelperExit;  // how the last one that ended during a poll ended
+    std::string liveLinkHelperProgram;           // where it is started from; empty when that cannot be told
+    bool liveLinkHelperProgramExists = false;
 
     // The folder the next render would export into.
     std::string texturesFolder;  // empty: none

@@ -29,6 +29,7 @@ struct RunningHelper {
     UniqueHandleKernel fromHelper;  // our end of its output
     UniqueHandleKernel frames;      // counts the frames it has begun to send
     uint32_t pid = 0;
+    std::optional<FrameReader> output;  // reads fromHelper
 };
 
 struct HelperSlot {
@@ -211,6 +212,7 @@ std::optional<RunningHelper> StartHelper(HelperSlot& slot) {
     }
     helper.toHelper = std::move(toHelper);
     helper.fromHelper = std::move(fromHelper);
+    helper.output.emplace(helper.fromHelper.get());
     helper.frames = std::move(frames);
     ::ResumeThread(thread.get());
     if (!WriteWhole(helper.toHelper.get(), EncodeHello(reinterpret_cast<uintptr_t>(remoteFrames)))) {
@@ -245,7 +247,7 @@ HelperAnswer AskLocked(const WireQuery& query, const DeadlineWait& wait, int64_t
             return {HelperOutcome::Unanswered, std::nullopt, std::nullopt};
         }
         // A frame has begun: the helper's own code writes it whole.
-        std::optional<WireFrame> frame = ReadFrame(helper.fromHelper.get(), kMaxHelperFrameBytes);
+        std::optional<WireFrame> frame = helper.output->Next(kMaxHelperFrameBytes);
         if (!frame) return Failed(slot, "in the middle of a frame");
         if (frame->kind == WireKind::LogLine) {
             Output2FILE::Write(frame->body);

@@ -72,16 +72,17 @@ std::optional<HANDLE> HandleArgument(const wchar_t* text) {
 }
 
 int Serve(HANDLE input) {
-    const std::optional<vx::WireFrame> hello = vx::ReadFrame(input, vx::kMaxPluginFrameBytes);
+    vx::FrameReader frames(input);
+    const std::optional<vx::WireFrame> hello = frames.Next(vx::kMaxPluginFrameBytes);
     if (!hello) return kEndOfInput;
-    const std::optional<uint64_t> frames =
+    const std::optional<uint64_t> counter =
         hello->kind == vx::WireKind::Hello ? vx::DecodeHello(hello->body) : std::nullopt;
-    if (!frames || *frames == 0) return kCannotTake;
-    TheFrames = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(*frames));
+    if (!counter || *counter == 0) return kCannotTake;
+    TheFrames = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(*counter));
     vx::ForwardProcessLog(&ForwardLine);
 
     for (;;) {
-        const std::optional<vx::WireFrame> frame = vx::ReadFrame(input, vx::kMaxPluginFrameBytes);
+        const std::optional<vx::WireFrame> frame = frames.Next(vx::kMaxPluginFrameBytes);
         if (!frame) return kEndOfInput;
         const std::optional<vx::WireQuery> query =
             frame->kind == vx::WireKind::Query ? vx::DecodeQuery(frame->body) : std::nullopt;

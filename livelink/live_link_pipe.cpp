@@ -8,17 +8,8 @@
 namespace vx {
 namespace {
 
-bool ReadWhole(HANDLE pipe, void* into, size_t size) {
-    auto* at = static_cast<char*>(into);
-    while (size > 0) {
-        DWORD got = 0;
-        const DWORD ask = static_cast<DWORD>(std::min<size_t>(size, 1u << 20));
-        if (!::ReadFile(pipe, at, ask, &got, nullptr) || got == 0) return false;
-        at += got;
-        size -= got;
-    }
-    return true;
-}
+// What one read asks for at least: a log line and an answer sent together come in one read.
+constexpr size_t kReadChunk = 64 * 1024;
 
 }  // namespace
 
@@ -32,15 +23,35 @@ bool WriteWhole(HANDLE pipe, std::string_view bytes) {
     return true;
 }
 
-std::optional<WireFrame> ReadFrame(HANDLE pipe, size_t limit) {
-    unsigned char header[kWireHeaderBytes];
-    if (!ReadWhole(pipe, header, sizeof header)) return std::nullopt;
-    const std::optional<uint32_t> length = FrameLength(header, limit);
-    if (!length) return std::nullopt;
+bool FrameReader::Hold(size_t size) {
+    // What the next frames need stays; what was taken goes, once it is most of the buffer.
+    if (start_ > 0 && start_ >= buffer_.size() / 2) {
+        buffer_.erase(0, start_);
+        start_ = 0;
+    }
+    while (buffer_.size() - start_ < size) {
+        const size_t missing = size - (buffer_.size() - start_);
+        const size_t ask = std::clamp<size_t>(missing, kReadChunk, 1u << 20);
+        const size_t held = buffer_.size();
+        buffer_.resize(held + ask);
+        DWORD got = 0;
+        const bool read = ::ReadFile(pipe_, buffer_.data() + held, static_cast<DWORD>(ask), &got, nullptr);
+        buffer_.resize(held + (read ? got : 0));
+        if (!read || got == 0) return false;
+    }
+    return true;
+}
+
+std::optional<WireFrame> FrameReader::Next(size_t limit) {
     // Out of memory reads as a broken helper: the frame cannot be taken.
     return Guarded(std::optional<WireFrame>(), [&]() -> std::optional<WireFrame> {
-        std::string bytes(*length, '\0');
-        if (!ReadWhole(pipe, bytes.data(), bytes.size())) return std::nullopt;
+        if (!Hold(kWireHeaderBytes)) return std::nullopt;
+        unsigned char header[kWireHeaderBytes];
+        for (size_t i = 0; i < kWireHeaderBytes; ++i) header[i] = static_cast<unsigned char>(buffer_[start_ + i]);
+        const std::optional<uint32_t> length = FrameLength(header, limit);
+        if (!length || !Hold(kWireHeaderBytes + *length)) return std::nullopt;
+        std::string bytes = buffer_.substr(start_ + kWireHeaderBytes, *length);
+        start_ += kWireHeaderBytes + *length;
         return SplitFrame(std::move(bytes));
     });
 }

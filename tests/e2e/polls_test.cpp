@@ -465,6 +465,40 @@ TEST_F(Polls, AHelperThatSendsWhatItMayNotIsEndedAndTheNextRenderIsConfirmed) {
         << ::testing::PrintToString(log);
 }
 
+// Whatever this process has open and inheritable (a file the host is writing,
+// say), the helper gets only its own two pipe ends.
+TEST_F(Polls, TheHelperInheritsNothingButItsPipes) {
+    vxtest::InstallStandInRenderer(dir);
+    SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+    std::vector<vx::UniqueHandleKernel> events;
+    for (int i = 0; i < 16; ++i) events.emplace_back(::CreateEventW(&inheritable, TRUE, FALSE, nullptr));
+    EXPECT_EQ(Import("Dress"), vx::ImportStatus::Success);
+    const std::vector<DWORD> helpers = vxtest::LiveLinkHelperPids(::GetCurrentProcessId());
+    ASSERT_EQ(helpers.size(), 1u);
+    const vx::UniqueHandleKernel helper(::OpenProcess(PROCESS_DUP_HANDLE, FALSE, helpers[0]));
+    ASSERT_TRUE(helper);
+    int inherited = 0;
+    for (const auto& event : events) {
+        HANDLE copy = nullptr;
+        // The same value in the helper names this very event only if it was inherited.
+        if (!::DuplicateHandle(helper.get(), event.get(), ::GetCurrentProcess(), &copy, 0, FALSE,
+                               DUPLICATE_SAME_ACCESS))
+            continue;
+        const vx::UniqueHandleKernel theirs(copy);
+        // It follows this event's state each time only if it is this event: some
+        // other object of the helper's may be signalled once (and taken by the wait).
+        bool follows = true;
+        for (int round = 0; round < 3 && follows; ++round) {
+            ::SetEvent(event.get());
+            follows = ::WaitForSingleObject(theirs.get(), 0) == WAIT_OBJECT_0;
+            ::ResetEvent(event.get());
+            follows = follows && ::WaitForSingleObject(theirs.get(), 0) == WAIT_TIMEOUT;
+        }
+        inherited += follows;
+    }
+    EXPECT_EQ(inherited, 0) << "of " << events.size() << " inheritable events";
+}
+
 // The library runs in the helper, never here, and stays loaded there from one check to the next.
 TEST_F(Polls, TheLibraryLoadsOnlyInTheHelperAndStaysLoadedThere) {
     const auto at = vxtest::InstallStandInRenderer(dir);

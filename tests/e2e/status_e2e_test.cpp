@@ -158,6 +158,8 @@ TEST_P(StatusOfAnInstallation, IsWhatTheNextRenderWouldUse) {
     EXPECT_EQ(status["live_link_helper"]["running"].Bool(), false) << "no render has needed it";
     EXPECT_TRUE(status["live_link_helper"]["pid"].IsNull());
     EXPECT_TRUE(status["live_link_helper"]["last_exit_code"].IsNull());
+    EXPECT_EQ(status["live_link_helper"]["program"].Text(), Utf8(vxtest::BinDir() / L"VantrixLiveLink.exe"));
+    EXPECT_EQ(status["live_link_helper"]["program_exists"].Bool(), true);
 
     const JsonValue& renderer = status["renderer"];
     if (!want.renderer) {
@@ -401,6 +403,24 @@ TEST_F(StatusInHost, ALiveLinkThatCrashesIsToldWithHowItEndedAndTheNextRenderArr
     host.RunUntil([] { return false; }, 300ms);
     EXPECT_EQ(Notices().size(), 1u) << "the next arrived";
     EXPECT_EQ(TraceCount("published model \"Next\""), 1u);
+}
+
+// A plug-in copied without its helper program: each render says the live link
+// failed, at its first poll, and the view says which file is missing.
+TEST_F(StatusInHost, APlugInWithoutItsHelperProgramSaysWhichFileIsMissing) {
+    vxtest::InstallStandInRenderer(dir);
+    const fs::path alone = dir.Path() / L"Plugins";
+    fs::create_directories(alone, ec);
+    ASSERT_TRUE(fs::copy_file(vxtest::BinDir() / L"VantrixPlugin.dll", alone / L"VantrixPlugin.dll", ec)) << ec;
+    ASSERT_TRUE(host.Load((alone / L"VantrixPlugin.dll").wstring()));
+    ASSERT_EQ(host.Init(), 1);
+    ASSERT_EQ(Render("Alone"), 0);
+    ASSERT_TRUE(host.RunUntil([&] { return !Notices().empty(); }, 20s));
+    EXPECT_EQ(Notices(), std::vector<std::string>{"Import failed with error: VANTRIX LIVE LINK FAILED"});
+    const JsonValue status = AskStatus();
+    EXPECT_EQ(status["live_link_helper"]["program"].Text(), Utf8(alone / L"VantrixLiveLink.exe")) << last;
+    EXPECT_EQ(status["live_link_helper"]["program_exists"].Bool(), false) << last;
+    EXPECT_EQ(status["renders"][0]["reason"].Text(), "VANTRIX LIVE LINK FAILED") << last;
 }
 
 // Only five are kept; what a garment's name holds reaches the page as JSON text.

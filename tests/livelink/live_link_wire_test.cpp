@@ -101,15 +101,16 @@ TEST(LiveLinkWire, APipeGivesWholeFramesOnly) {
 
     const std::string big = vx::EncodeAnswer(std::string(1u << 20, 'm'));  // more than the pipe's buffer
     std::thread sender([&] { EXPECT_TRUE(vx::WriteWhole(writer.get(), big + vx::EncodeLogLine("next"))); });
-    const auto first = vx::ReadFrame(reader.get(), vx::kMaxHelperFrameBytes);
-    const auto second = vx::ReadFrame(reader.get(), vx::kMaxHelperFrameBytes);
+    vx::FrameReader frames(reader.get());
+    const auto first = frames.Next(vx::kMaxHelperFrameBytes);
+    const auto second = frames.Next(vx::kMaxHelperFrameBytes);
     sender.join();
     ASSERT_TRUE(first && second);
     EXPECT_EQ(first->body.size(), (1u << 20) + 1);
     EXPECT_EQ(second->body, "next");
 
     EXPECT_TRUE(vx::WriteWhole(writer.get(), vx::EncodeLogLine(std::string(200, 'x'))));
-    EXPECT_FALSE(vx::ReadFrame(reader.get(), 100)) << "longer than the reader takes";
+    EXPECT_FALSE(frames.Next(100)) << "longer than the reader takes";
 
     // A helper that ends in the middle of a frame.
     ASSERT_TRUE(::CreatePipe(&read, &write, nullptr, 0));
@@ -118,7 +119,8 @@ TEST(LiveLinkWire, APipeGivesWholeFramesOnly) {
     const std::string cut = vx::EncodeLogLine("cut short");
     EXPECT_TRUE(vx::WriteWhole(writer.get(), cut.substr(0, cut.size() - 3)));
     writer.reset();
-    EXPECT_FALSE(vx::ReadFrame(reader.get(), vx::kMaxHelperFrameBytes));
+    vx::FrameReader cutShort(reader.get());
+    EXPECT_FALSE(cutShort.Next(vx::kMaxHelperFrameBytes));
 }
 
 }  // namespace

@@ -20,7 +20,10 @@ function working() {
       files: [{ path: `${BIN9}\\orvvantrixlive6_32.so`, exists: false },
         { path: `${BIN9}\\orvvantrixlive6_64.so`, exists: true }],
     },
-    live_link_helper: { running: true, pid: 4242, last_exit_code: null },
+    live_link_helper: {
+      running: true, pid: 4242, last_exit_code: null,
+      program: 'C:\\Program Files\\VStitcher\\Plugins\\VantrixLiveLink.exe', program_exists: true,
+    },
     textures: {
       folder: 'D:/Assets/Tex/VStitcher', exists: true, is_folder: true, is_default: true,
       default: { folder: 'D:/Assets/Tex/VStitcher', source: 'settings-file', settings_file: `${RES9}\\VX9Settings.xml` },
@@ -213,8 +216,13 @@ describe('drawing the answer in plain words', options, () => {
     ['a folder that is a file', (st) => {
       Object.assign(st.textures, { folder: 'E:\\file.txt', exists: true, is_folder: false, is_default: false });
     }, ['This is a file, not a folder.']],
+    ['a live-link program left out of the install', (st) => {
+      Object.assign(st.live_link_helper, { running: false, pid: null, program_exists: false });
+    }, [
+      'The plug-in\u2019s live-link program is missing: C:\\Program Files\\VStitcher\\Plugins\\VantrixLiveLink.exe. ' +
+        'Renders end in "VANTRIX LIVE LINK FAILED" until VantrixLiveLink.exe is copied next to VantrixPlugin.dll.']],
     ['a live link whose process crashed', (st) => {
-      st.live_link_helper = { running: false, pid: null, last_exit_code: 3221225477 };
+      Object.assign(st.live_link_helper, { running: false, pid: null, last_exit_code: 3221225477 });
       st.renders = [{ garment: 'A', started: '2025-03-14 10:00:00', outcome: 'failed', seconds: 2,
         reason: 'VANTRIX LIVE LINK FAILED', helper_exit_code: 3221225477 }];
     }, [
