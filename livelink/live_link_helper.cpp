@@ -219,7 +219,7 @@ std::optional<RunningHelper> StartHelper(HelperSlot& slot) {
         ::TerminateProcess(helper.process.get(), ERROR_TIMEOUT);
         return refused("greeting it");
     }
-    FILE_LOG(logDEBUG) << "started the live-link helper " << helper.pid;
+    FILE_LOG(logDEBUG4) << "started the live-link helper " << helper.pid;
     PublishRunning(helper);
     return helper;
 }
