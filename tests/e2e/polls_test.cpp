@@ -88,14 +88,17 @@ bool FileIsFree(const std::string& file) {
 
 class Polls : public ::testing::Test {
 protected:
-    // Runs one job on an exported file of that name and gives its status.
-    vx::ImportStatus Import(const std::string& garment, QuickTime* time = nullptr) {
+    // Runs one job on an exported file of that name and gives how it ended.
+    vx::ImportJob Imported(const std::string& garment, QuickTime* time = nullptr) {
         const fs::path file = dir.Path() / vx::Utf8ToWide(garment + ".fbx");
         vxtest::WriteFile(file, "Kaydara FBX Binary  ");
         QuickTime own;
         vx::ImportJob job{garment, vx::PathToUtf8(file)};
         vx::WaitForImport(job, (time ? time : &own)->Clock());
-        return job.status;
+        return job;
+    }
+    vx::ImportStatus Import(const std::string& garment, QuickTime* time = nullptr) {
+        return Imported(garment, time).status;
     }
     // An exported file of that name, claimed as the render command claims it.
     std::string ClaimedFile(const std::string& garment) {
@@ -417,10 +420,7 @@ TEST_F(Polls, ALibraryThatCrashesEndsTheJobAtOnceAndTheNextRenderIsConfirmed) {
     const auto at = vxtest::InstallStandInRenderer(dir);
     standins.SetLiveLink(L"crash-scene");
     QuickTime time;
-    const fs::path file = dir.Path() / L"Dress.fbx";
-    vxtest::WriteFile(file, "Kaydara FBX Binary  ");
-    vx::ImportJob job{"Dress", vx::PathToUtf8(file)};
-    vx::WaitForImport(job, time.Clock());
+    const vx::ImportJob job = Imported("Dress", &time);
     EXPECT_EQ(job.status, vx::ImportStatus::LiveLinkFailed);
     EXPECT_EQ(job.helperExit, std::optional<uint32_t>(0xC0000005u));
     EXPECT_EQ(time.pauses, 0) << "told at the poll it happened in, not at the end of the budget";
@@ -446,11 +446,7 @@ TEST_F(Polls, ALibraryThatCrashesEndsTheJobAtOnceAndTheNextRenderIsConfirmed) {
 TEST_F(Polls, AHelperThatSendsWhatItMayNotIsEndedAndTheNextRenderIsConfirmed) {
     const auto at = vxtest::InstallStandInRenderer(dir);
     standins.SetLiveLink(L"scribble-scene");
-    QuickTime time;
-    const fs::path file = dir.Path() / L"Dress.fbx";
-    vxtest::WriteFile(file, "Kaydara FBX Binary  ");
-    vx::ImportJob job{"Dress", vx::PathToUtf8(file)};
-    vx::WaitForImport(job, time.Clock());
+    const vx::ImportJob job = Imported("Dress");
     EXPECT_EQ(job.status, vx::ImportStatus::LiveLinkFailed);
     EXPECT_EQ(job.helperExit, std::nullopt) << "ended by the plug-in";
     EXPECT_EQ(TraceCount("live-link scene_xml scribbles"), 1u) << ::testing::PrintToString(standins.TraceLines());
