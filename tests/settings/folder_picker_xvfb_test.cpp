@@ -21,13 +21,13 @@ namespace {
 
 struct PickerRun {
     std::wstring start;
-    std::optional<std::wstring> chosen;
+    vx::FolderPick pick;
 };
 
 // The picker's own thread, as the settings window starts it.
 DWORD WINAPI PickerThread(void* param) {
     auto* run = static_cast<PickerRun*>(param);
-    run->chosen = vx::PickFolder(nullptr, run->start);
+    run->pick = vx::PickFolder(nullptr, run->start);
     return 0;
 }
 
@@ -41,7 +41,7 @@ TEST(RealFolderPicker, StartsInTheGivenFolderAndReturnsTheOneChosen) {
     vxtest::PickerUser user{L"Chosen"};
     const vx::UniqueHandleKernel userThread = user.Start();
     ASSERT_TRUE(userThread);
-    PickerRun run{(dir.Path() / L"Tex").wstring(), std::nullopt};
+    PickerRun run{(dir.Path() / L"Tex").wstring(), {}};
     const vx::UniqueHandleKernel picker(CreateThread(nullptr, 0, &PickerThread, &run, 0, nullptr));
     ASSERT_TRUE(picker);
     ASSERT_EQ(WaitForSingleObject(picker.get(), 60'000), WAIT_OBJECT_0) << "the picker never closed";
@@ -49,9 +49,9 @@ TEST(RealFolderPicker, StartsInTheGivenFolderAndReturnsTheOneChosen) {
 
     EXPECT_TRUE(user.typed) << "no picker appeared";
     EXPECT_EQ(user.title, L"Textures folder");
-    ASSERT_TRUE(run.chosen.has_value());
-    EXPECT_TRUE(std::filesystem::equivalent(*run.chosen, dir.Path() / L"Tex" / L"Chosen", ec))
-        << vx::WideToUtf8(*run.chosen);
+    ASSERT_EQ(run.pick.outcome, vx::PickOutcome::Chosen);
+    EXPECT_TRUE(std::filesystem::equivalent(run.pick.folder, dir.Path() / L"Tex" / L"Chosen", ec))
+        << vx::WideToUtf8(run.pick.folder);
 }
 
 // The processes of the prefix by id and program name.
