@@ -578,7 +578,7 @@ void LayOut(const PageLayout& layout, const Renderer& renderer, const vxtest::Te
 
 // The folder picker and the shell, answering at once: what the host's thread
 // pays does not depend on how long the designer or Explorer take.
-std::optional<std::wstring> PickedAtOnce(HWND, const std::wstring&) { return L"C:\\Picked"; }
+vx::FolderPick PickedAtOnce(HWND, const std::wstring&) { return {vx::PickOutcome::Chosen, L"C:\\Picked"}; }
 BOOL WINAPI ShellTakesIt(SHELLEXECUTEINFOW*) { return TRUE; }
 
 // The plug-in's deferred-call object, as the module wires it: page answers to the window.

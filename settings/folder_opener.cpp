@@ -1,5 +1,6 @@
 #include "settings/folder_opener.h"
 
+#include "base/com_apartment.h"
 #include "base/file_system.h"
 #include "base/get_proc.h"
 #include "base/guard.h"
@@ -21,26 +22,11 @@ std::atomic<ShellExecuteFunction> TheExecute{nullptr};
 
 // Bound when a folder is first shown instead of imported, like the folder
 // picker's: imported, shell32 and what it needs would load into every host
-// with the plug-in, for a button few designers press. They stay loaded.
-struct ShellFunctions {
-    decltype(&::ShellExecuteExW) shellExecuteEx = nullptr;
-    decltype(&::CoInitializeEx) coInitializeEx = nullptr;
-    decltype(&::CoUninitialize) coUninitialize = nullptr;
-    bool bound = false;
-};
-
-ShellFunctions BindShellFunctions() {
-    const HMODULE shell32 = LoadSystemLibrary(L"shell32.dll"), ole32 = LoadSystemLibrary(L"ole32.dll");
-    ShellFunctions f;
-    f.bound = BindProc(shell32, "ShellExecuteExW", f.shellExecuteEx) &&
-              BindProc(ole32, "CoInitializeEx", f.coInitializeEx) &&
-              BindProc(ole32, "CoUninitialize", f.coUninitialize);
-    return f;
-}
-
-const ShellFunctions* Shell() {
-    static const ShellFunctions functions = BindShellFunctions();
-    return functions.bound ? &functions : nullptr;
+// with the plug-in, for a button few designers press. It stays loaded.
+decltype(&::ShellExecuteExW) BoundShellExecuteEx() {
+    static const auto shellExecuteEx =
+        GetProc<decltype(&::ShellExecuteExW)>(LoadSystemLibrary(L"shell32.dll"), "ShellExecuteExW");
+    return shellExecuteEx;
 }
 
 }  // namespace
@@ -48,14 +34,11 @@ const ShellFunctions* Shell() {
 ShellExecuteFunction SetShellExecute(ShellExecuteFunction execute) { return TheExecute.exchange(execute); }
 
 bool ShellOpenFolder(const std::wstring& folder) {
-    const ShellFunctions* shell = Shell();
-    if (!shell) return false;
+    const auto shellExecuteEx = BoundShellExecuteEx();
+    if (!shellExecuteEx) return false;
     // The shell's verbs may be COM objects that want a single-threaded
     // apartment; a thread already in another keeps it, as it was found.
-    const HRESULT init = shell->coInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-    const ScopeExit left([&]() noexcept {
-        if (SUCCEEDED(init)) shell->coUninitialize();
-    });
+    const ComApartment apartment(COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
     // A name that ends in a separator can only be a folder's: should it be a
     // program or a document by now, the shell finds no such file and runs or
     // opens nothing (it would, whatever the verb, under the name alone).
@@ -71,7 +54,7 @@ bool ShellOpenFolder(const std::wstring& folder) {
     info.lpFile = name.c_str();
     info.nShow = SW_SHOWNORMAL;
     const ShellExecuteFunction execute = TheExecute.load();
-    return (execute ? execute : shell->shellExecuteEx)(&info) != FALSE;
+    return (execute ? execute : shellExecuteEx)(&info) != FALSE;
 }
 
 std::optional<std::string> ShowFolderInExplorer(const std::wstring& folder) {

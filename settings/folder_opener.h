@@ -22,7 +22,8 @@ ShellExecuteFunction SetShellExecute(ShellExecuteFunction execute);
 // final separator, which no program's or document's name can have, in a
 // single-threaded apartment and told not to return before the verb has run,
 // so that its answer is the verb's own and not the hand-off's. Waits for the
-// shell: never on the host's thread.
+// shell, and enters an apartment: only on a thread of the plug-in's own,
+// never on the host's thread or a pool worker.
 bool ShellOpenFolder(const std::wstring& folder);
 
 // Opens `folder` when it is named in full and is an existing directory now;

@@ -1,5 +1,6 @@
 #include "settings/folder_picker.h"
 
+#include "base/com_apartment.h"
 #include "base/com_ref.h"
 #include "base/get_proc.h"
 #include "base/guard.h"
@@ -21,10 +22,8 @@ std::atomic<FolderDialog> TheDialog{&ShowShellFolderDialog};
 // instead of imported: a plug-in importing them would load ole32 and shell32
 // with everything they need into every host at every load, which is most of
 // what loading the plug-in then costs, for a button that many designers never
-// press. They stay loaded once bound.
+// press. They stay loaded once bound. The apartment is base/com_apartment.h's.
 struct ShellFunctions {
-    decltype(&::CoInitializeEx) coInitializeEx = nullptr;
-    decltype(&::CoUninitialize) coUninitialize = nullptr;
     decltype(&::CoCreateInstance) coCreateInstance = nullptr;
     decltype(&::CoTaskMemFree) coTaskMemFree = nullptr;
     decltype(&::SHCreateItemFromParsingName) shCreateItemFromParsingName = nullptr;
@@ -34,10 +33,9 @@ struct ShellFunctions {
 ShellFunctions BindShellFunctions() {
     const HMODULE ole32 = LoadSystemLibrary(L"ole32.dll"), shell32 = LoadSystemLibrary(L"shell32.dll");
     ShellFunctions f;
-    f.bound =
-        BindProc(ole32, "CoInitializeEx", f.coInitializeEx) && BindProc(ole32, "CoUninitialize", f.coUninitialize) &&
-        BindProc(ole32, "CoCreateInstance", f.coCreateInstance) && BindProc(ole32, "CoTaskMemFree", f.coTaskMemFree) &&
-        BindProc(shell32, "SHCreateItemFromParsingName", f.shCreateItemFromParsingName);
+    f.bound = BindProc(ole32, "CoCreateInstance", f.coCreateInstance) &&
+              BindProc(ole32, "CoTaskMemFree", f.coTaskMemFree) &&
+              BindProc(shell32, "SHCreateItemFromParsingName", f.shCreateItemFromParsingName);
     return f;
 }
 
@@ -56,38 +54,41 @@ using UniqueTaskMemText = UniqueAny<wchar_t*, &FreeTaskMemText>;
 
 constexpr DWORD kStaFlags = COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE;
 
-std::optional<std::wstring> RunDialog(HWND owner, const std::wstring& start) noexcept {
-    return Guarded(std::nullopt, [&] { return TheDialog.load()(owner, start); });
+FolderPick RunDialog(HWND owner, const std::wstring& start) noexcept {
+    return Guarded(FolderPick{}, [&] { return TheDialog.load()(owner, start); });
 }
 
 }  // namespace
 
-std::optional<std::wstring> ShowShellFolderDialog(HWND owner, const std::wstring& start) {
+FolderPick ShowShellFolderDialog(HWND owner, const std::wstring& start) {
+    const FolderPick notShown{PickOutcome::NotShown, {}}, noneChosen{PickOutcome::NoneChosen, {}};
     const ShellFunctions* shell = Shell();
-    if (!shell) return std::nullopt;
+    if (!shell) return notShown;
     ComRef<IFileOpenDialog> dialog;
     if (FAILED(shell->coCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileOpenDialog,
                                        dialog.put_void())))
-        return std::nullopt;
+        return notShown;
     FILEOPENDIALOGOPTIONS options = 0;
-    if (FAILED(dialog->GetOptions(&options))) return std::nullopt;
+    if (FAILED(dialog->GetOptions(&options))) return notShown;
     // FOS_NOCHANGEDIR: the host's current folder is the host's.
     if (FAILED(
             dialog->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST | FOS_NOCHANGEDIR)))
-        return std::nullopt;
+        return notShown;
     dialog->SetTitle(kFolderPickerTitle);
     if (!start.empty()) {
         ComRef<IShellItem> folder;
         if (SUCCEEDED(shell->shCreateItemFromParsingName(start.c_str(), nullptr, IID_IShellItem, folder.put_void())))
             dialog->SetFolder(folder.get());
     }
-    // Cancel comes back as a failure too.
-    if (FAILED(dialog->Show(owner))) return std::nullopt;
+    // Cancel comes back as a failure of its own; any other is a picker that
+    // never came up.
+    if (const HRESULT shown = dialog->Show(owner); FAILED(shown))
+        return shown == HRESULT_FROM_WIN32(ERROR_CANCELLED) ? noneChosen : notShown;
     ComRef<IShellItem> item;
-    if (FAILED(dialog->GetResult(item.put()))) return std::nullopt;
+    if (FAILED(dialog->GetResult(item.put()))) return noneChosen;
     UniqueTaskMemText path;
-    if (FAILED(item->GetDisplayName(SIGDN_FILESYSPATH, path.put())) || !path) return std::nullopt;
-    return Guarded(std::nullopt, [&] { return std::optional<std::wstring>(path.get()); });
+    if (FAILED(item->GetDisplayName(SIGDN_FILESYSPATH, path.put())) || !path) return noneChosen;
+    return {PickOutcome::Chosen, path.get()};
 }
 
 FolderDialog SetFolderDialog(FolderDialog dialog) { return TheDialog.exchange(dialog); }
@@ -100,13 +101,10 @@ HWND ActiveWindow() noexcept {
     return getActiveWindow ? getActiveWindow() : nullptr;
 }
 
-std::optional<std::wstring> PickFolder(HWND owner, const std::wstring& start) noexcept {
-    const ShellFunctions* shell = Shell();
-    if (!shell || FAILED(shell->coInitializeEx(nullptr, kStaFlags))) return std::nullopt;
-    std::optional<std::wstring> chosen = RunDialog(owner, start);
-    // S_OK and S_FALSE alike take one reference on the apartment; give it back.
-    shell->coUninitialize();
-    return chosen;
+FolderPick PickFolder(HWND owner, const std::wstring& start) noexcept {
+    const ComApartment apartment(kStaFlags);
+    if (!apartment.entered()) return {PickOutcome::NotShown, {}};
+    return RunDialog(owner, start);
 }
 
 }  // namespace vx

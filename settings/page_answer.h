@@ -1,7 +1,7 @@
 // The settings page's requests that may wait (a modal picker, the shell, a
-// slow share) are answered from a pool worker of their own: the host's
-// thread only hands them off, and takes the answer when the host calls the
-// deferred-call object back with it.
+// slow share) are answered off the host's thread: the host's thread only
+// hands them off, to a pool worker, and takes the answer when the host calls
+// the deferred-call object back with it.
 #pragma once
 
 #include "settings/settings_window.h"
@@ -18,14 +18,23 @@ namespace vx {
 // What a request's thread does: the whole answer, its prefix included.
 using PageWork = std::function<std::string()>;
 
+// Where the work runs. The pool's workers are shared with the host and its
+// other libraries, so work that enters a COM apartment or makes windows (the
+// picker, the shell) runs on a thread of the plug-in's own, which the pool
+// worker starts, since starting a thread would cost the host's thread ten
+// times as much as the hand-off. That thread ends with the work, and its
+// apartment and windows with it.
+enum class PageWorkThread { PoolWorker, OwnThread };
+
 // Hands `work` to a worker that holds this module until the work has
-// returned, and returns at once. The worker clears `busy`, then hands its
-// answer to the host as a deferred request; the host calls `window.deferredCall`
-// back with it on its own thread. When the work throws, its answer is
-// `failureAnswer`. Without a worker (or a deferred-call object) `busy` is cleared
-// and `failureAnswer` goes to the page here and now.
-void AnswerFromOwnThread(VStitcherSettings& window, std::atomic<bool>& busy, PageWork work,
-                         std::string failureAnswer) noexcept REQUIRES(TheHostThread);
+// returned, and returns at once. The thread that runs the work clears `busy`,
+// then hands its answer to the host as a deferred request; the host calls
+// `window.deferredCall` back with it on its own thread. When the work throws,
+// or its own thread cannot be started, its answer is `failureAnswer`. Without
+// a worker (or a deferred-call object) `busy` is cleared and `failureAnswer`
+// goes to the page here and now.
+void AnswerFromOwnThread(VStitcherSettings& window, std::atomic<bool>& busy, PageWork work, std::string failureAnswer,
+                         PageWorkThread where) noexcept REQUIRES(TheHostThread);
 
 // When `data` is a page answer, sends it to the settings window
 // open now, or drops it when none is, and gives Invoke's result; nothing for

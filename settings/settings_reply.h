@@ -29,6 +29,9 @@ inline constexpr std::string_view kBrowsePrefix = "browse:|";
 std::optional<std::string> BrowseRequestFolder(std::string_view reply);
 // The message that hands the page a chosen folder; an empty folder means none.
 std::string BrowseAnswer(std::string_view folder);
+// The answer when no picker could be shown: the prefix and a "|", which no
+// folder holds, so that the page says so instead of hearing "nothing chosen".
+inline constexpr std::string_view kBrowseNotShownAnswer = "browse:||";
 
 // The Status view asks with these texts alone, made like the browse request.
 // The plug-in answers the first with the same prefix and the status as JSON;

@@ -89,7 +89,8 @@ int32_t HandleBrowse(VStitcherSettings& self, const std::string& fieldFolder) RE
         return 0;
     }
     // The picker is modal and the designer may take their time: it runs on a
-    // thread of its own, owned by the host's active window, and the host's
+    // thread of the plug-in's own (its apartment and COM's hidden window go
+    // with that thread), owned by the host's active window, and the host's
     // thread goes back to its windows at once. The field's folder is looked at
     // there too, since it may lie on a share that has gone away. The page may
     // be saved, cancelled or replaced while the picker is up; the window open
@@ -106,10 +107,15 @@ int32_t HandleBrowse(VStitcherSettings& self, const std::string& fieldFolder) RE
                 start = Utf8ToWide(fieldFolder);
                 std::replace(start.begin(), start.end(), L'/', L'\\');
             }
-            const std::optional<std::wstring> chosen = PickFolder(owner, start);
-            return BrowseAnswer(chosen ? WideToUtf8(*chosen) : std::string());
+            const FolderPick pick = PickFolder(owner, start);
+            switch (pick.outcome) {
+            case PickOutcome::Chosen: return BrowseAnswer(WideToUtf8(pick.folder));
+            case PickOutcome::NoneChosen: return BrowseAnswer({});
+            case PickOutcome::NotShown: break;
+            }
+            return std::string(kBrowseNotShownAnswer);
         },
-        BrowseAnswer({}));
+        std::string(kBrowseNotShownAnswer), PageWorkThread::OwnThread);
     return 0;
 }
 

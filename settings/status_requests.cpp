@@ -39,7 +39,7 @@ std::optional<int32_t> HandleStatusRequest(VStitcherSettings& window, std::strin
         if (window.statusAsked.exchange(true)) return 0;
         AnswerFromOwnThread(
             window, window.statusAsked, [answer = window.statusAnswer] { return Prefixed(kStatusPrefix, answer()); },
-            Prefixed(kStatusPrefix, kStatusUnavailableJson));
+            Prefixed(kStatusPrefix, kStatusUnavailableJson), PageWorkThread::PoolWorker);
         return 0;
     }
     if (text == kOpenLogFolderPrefix) {
@@ -49,7 +49,7 @@ std::optional<int32_t> HandleStatusRequest(VStitcherSettings& window, std::strin
         AnswerFromOwnThread(
             window, window.logFolderAsked,
             [] { return Prefixed(kOpenLogFolderPrefix, OpenLogFolder().value_or(std::string())); },
-            Prefixed(kOpenLogFolderPrefix, kLogFolderNotOpenedReason));
+            Prefixed(kOpenLogFolderPrefix, kLogFolderNotOpenedReason), PageWorkThread::OwnThread);
         return 0;
     }
     return std::nullopt;

@@ -1,7 +1,11 @@
-// Work handed off to run on its own: each body runs once, off the caller's
-// thread, is destroyed where it ran, keeps what it throws, and a body that
-// waits holds up no other (a modal picker must not stall a status request).
+// Work handed off to run on its own, on a pool worker or on a thread of the
+// module's own: each body runs once, off the caller's thread, is destroyed
+// where it ran, keeps what it throws, holds its module until it has returned,
+// and a body that waits holds up no other (a modal picker must not stall a
+// status request). A thread of the module's own ends with its body.
 #include "base/detached_thread.h"
+#include "base/unique_handle.h"
+#include "tests/support/support.h"
 
 #include <windows.h>
 
@@ -13,6 +17,8 @@
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -64,15 +70,64 @@ private:
     bool throws_;
 };
 
+template <typename F>
+bool Start(bool ownThread, F&& f) {
+    return ownThread ? vx::StartOwnThread(std::forward<F>(f)) : vx::StartDetachedThread(std::forward<F>(f));
+}
+
 TEST(DetachedThread, RunsEachBodyOnceOffTheCallersThreadAndDestroysItThereEvenWhenItThrows) {
-    for (const bool throws : {false, true}) {
-        SCOPED_TRACE(throws ? "throws" : "returns");
-        const auto record = std::make_shared<Record>();
-        ASSERT_TRUE(vx::StartDetachedThread(Body(record, throws)));
-        ASSERT_TRUE(record->destroyed.WaitFor(20s));
-        EXPECT_EQ(record->runs.load(), 1);
-        EXPECT_NE(record->destroyedOn.load(), 0u);
-        EXPECT_NE(record->destroyedOn.load(), ::GetCurrentThreadId());
+    for (const bool ownThread : {false, true}) {
+        for (const bool throws : {false, true}) {
+            SCOPED_TRACE(std::string(ownThread ? "own thread, " : "pool worker, ") + (throws ? "throws" : "returns"));
+            const auto record = std::make_shared<Record>();
+            ASSERT_TRUE(Start(ownThread, Body(record, throws)));
+            ASSERT_TRUE(record->destroyed.WaitFor(20s));
+            EXPECT_EQ(record->runs.load(), 1);
+            EXPECT_NE(record->destroyedOn.load(), 0u);
+            EXPECT_NE(record->destroyedOn.load(), ::GetCurrentThreadId());
+        }
+    }
+}
+
+// Whatever the body left on its thread (an apartment, a window) goes with it.
+TEST(DetachedThread, AThreadOfTheModulesOwnEndsWithItsBody) {
+    struct Shared {
+        vx::UniqueHandleKernel thread;
+        Latch ran{1};
+    };
+    const auto shared = std::make_shared<Shared>();
+    ASSERT_TRUE(vx::StartOwnThread([shared] {
+        HANDLE self = nullptr;
+        ::DuplicateHandle(::GetCurrentProcess(), ::GetCurrentThread(), ::GetCurrentProcess(), &self, SYNCHRONIZE, FALSE,
+                          0);
+        shared->thread.reset(self);
+        shared->ran.CountDown();
+    }));
+    ASSERT_TRUE(shared->ran.WaitFor(20s));
+    ASSERT_TRUE(shared->thread);
+    // Well before an idle pool worker would end (five seconds under Wine).
+    EXPECT_EQ(::WaitForSingleObject(shared->thread.get(), 2000), WAIT_OBJECT_0) << "the thread outlived its body";
+}
+
+// A module that hands work off and is then unloaded, as the host may unload
+// the plug-in at any time: it stays mapped until the body has returned, and
+// goes once it has.
+TEST(DetachedThread, TheModuleStaysLoadedUntilTheBodyHasReturned) {
+    const std::wstring probe = (vxtest::BinDir() / L"thread_start_probe.dll").wstring();
+    for (const bool ownThread : {false, true}) {
+        SCOPED_TRACE(ownThread ? "own thread" : "pool worker");
+        const vx::UniqueHandleKernel release(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        HMODULE module = ::LoadLibraryW(probe.c_str());
+        ASSERT_NE(module, nullptr);
+        const auto start = reinterpret_cast<bool (*)(bool, HANDLE)>(
+            reinterpret_cast<void*>(::GetProcAddress(module, "StartWaitingBody")));
+        ASSERT_NE(start, nullptr);
+        ASSERT_TRUE(start(ownThread, release.get()));
+        ::FreeLibrary(module);
+        EXPECT_NE(::GetModuleHandleW(L"thread_start_probe.dll"), nullptr) << "unloaded under its running body";
+        ::SetEvent(release.get());
+        for (int i = 0; i < 1000 && ::GetModuleHandleW(L"thread_start_probe.dll"); ++i) ::Sleep(10);
+        EXPECT_EQ(::GetModuleHandleW(L"thread_start_probe.dll"), nullptr) << "still loaded once the body returned";
     }
 }
 

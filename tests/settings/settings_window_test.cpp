@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <stdexcept>
 
 namespace {
 
@@ -413,19 +414,25 @@ struct PickerSpy {
         APTTYPE apartment = APTTYPE_CURRENT;
     };
     std::vector<Shown> shown;
-    std::optional<std::wstring> answer;
+    vx::FolderPick answer;
+    bool throws = false;       // the dialog throws instead of answering
     HANDLE up = nullptr;       // set once the picker is shown
     HANDLE release = nullptr;  // the picker closes once this is set
 };
 PickerSpy* TheSpy = nullptr;
 
-std::optional<std::wstring> SpyDialog(HWND, const std::wstring& start) {
+vx::FolderPick Chosen(const std::wstring& folder) { return {vx::PickOutcome::Chosen, folder}; }
+const vx::FolderPick kNoneChosen{vx::PickOutcome::NoneChosen, {}};
+const vx::FolderPick kNotShown{vx::PickOutcome::NotShown, {}};
+
+vx::FolderPick SpyDialog(HWND, const std::wstring& start) {
     PickerSpy::Shown seen{start, ::GetCurrentThreadId(), APTTYPE_CURRENT};
     APTTYPEQUALIFIER qualifier{};
     if (FAILED(::CoGetApartmentType(&seen.apartment, &qualifier))) seen.apartment = APTTYPE_CURRENT;
     TheSpy->shown.push_back(seen);
     ::SetEvent(TheSpy->up);
     ::WaitForSingleObject(TheSpy->release, 20'000);
+    if (TheSpy->throws) throw std::runtime_error("no dialog");
     return TheSpy->answer;
 }
 
@@ -476,18 +483,19 @@ TEST_F(Browse, StartsInTheFieldsFolderAndAnswersWithTheChosenOne) {
     struct Case {
         const char* field;     // {dir} an existing folder
         const wchar_t* start;  // {dir} that folder, as the picker is given it
-        std::optional<std::wstring> chosen;
+        vx::FolderPick pick;
         std::string answer;
     };
-    const std::wstring picked = L"E:\\Picked \u7eb9\u7406";
+    const vx::FolderPick picked = Chosen(L"E:\\Picked \u7eb9\u7406");
     const Case cases[] = {
         {"{dir}", L"{dir}", picked, "browse:|E:\\Picked \xE7\xBA\xB9\xE7\x90\x86"},
         {"{slashed}", L"{dir}", picked, "browse:|E:\\Picked \xE7\xBA\xB9\xE7\x90\x86"},
-        {"{dir}", L"{dir}", std::nullopt, "browse:|"},  // Cancel in the picker
+        {"{dir}", L"{dir}", kNoneChosen, "browse:|"},  // Cancel in the picker
+        {"{dir}", L"{dir}", kNotShown, "browse:||"},   // no picker came up: not "nothing chosen"
         {"{dir}\\missing", L"", picked, "browse:|E:\\Picked \xE7\xBA\xB9\xE7\x90\x86"},
-        {"Data", L"", std::nullopt, "browse:|"},  // exists, but only relative to the current folder
-        {"", L"", std::nullopt, "browse:|"},
-        {"true:{dir}", L"", std::nullopt, "browse:|"},
+        {"Data", L"", kNoneChosen, "browse:|"},  // exists, but only relative to the current folder
+        {"", L"", kNoneChosen, "browse:|"},
+        {"true:{dir}", L"", kNoneChosen, "browse:|"},
     };
     std::string slashed = data;
     std::replace(slashed.begin(), slashed.end(), '\\', '/');
@@ -496,7 +504,7 @@ TEST_F(Browse, StartsInTheFieldsFolderAndAnswersWithTheChosenOne) {
         host.Reset();
         TheSettingsWindow.windowOpen = false;  // a fresh host has no window open
         spy.shown.clear();
-        spy.answer = c.chosen;
+        spy.answer = c.pick;
         Open();
         const std::string field = Replace(Replace(c.field, "{slashed}", slashed), "{dir}", data);
         SCOPED_TRACE(field);
@@ -512,6 +520,74 @@ TEST_F(Browse, StartsInTheFieldsFolderAndAnswersWithTheChosenOne) {
         EXPECT_EQ(Notices(), std::vector<std::string>{});
         EXPECT_TRUE(host.WindowOpen(kWindow));
         EXPECT_EQ(host.Violations(), 0);
+    }
+}
+
+// A picker that never came up is said as such, whatever kept it away, and
+// the next Browse… shows one again.
+TEST_F(Browse, APickerThatCannotBeShownIsSaidAndTheNextBrowseAsksAgain) {
+    vx::OnHostThread();  // this test's thread plays the host's
+    struct Case {
+        const char* what;
+        vx::FolderPick pick;
+        bool throws;
+        bool deferredCall;  // without it, nothing is handed off and the answer is given at once
+    };
+    const Case cases[] = {
+        {"the dialog could not be shown", kNotShown, false, true},
+        {"the dialog throws", Chosen(L"E:\\Never"), true, true},
+        {"no deferred-call object", Chosen(L"E:\\Never"), false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        host.Reset();
+        TheSettingsWindow.windowOpen = false;  // a fresh host has no window open
+        Open();
+        spy.shown.clear();
+        spy.answer = c.pick;
+        spy.throws = c.throws;
+        TheSettingsWindow.deferredCall = c.deferredCall ? &answers.callback : nullptr;
+        EXPECT_EQ(Reply("browse:|" + data), 0);
+        if (c.deferredCall) DeliverThePick();
+        EXPECT_EQ(spy.shown.size(), c.deferredCall ? 1u : 0u);
+        EXPECT_EQ(Sent(), std::vector<std::string>{"7 browse:||"});
+
+        spy.shown.clear();
+        spy.answer = Chosen(L"E:\\Picked");
+        spy.throws = false;
+        TheSettingsWindow.deferredCall = &answers.callback;
+        EXPECT_EQ(Reply("browse:|" + data), 0);
+        DeliverThePick();
+        EXPECT_EQ(spy.shown.size(), 1u);
+        EXPECT_EQ(Sent(), (std::vector<std::string>{"7 browse:||", "7 browse:|E:\\Picked"}));
+        EXPECT_EQ(host.Violations(), 0);
+    }
+}
+
+// A thread in the multi-threaded apartment cannot enter the one the picker
+// needs: no picker is shown there, and none is said to have been.
+TEST_F(Browse, NoPickerIsShownOnAThreadInTheMultiThreadedApartment) {
+    spy.answer = Chosen(L"E:\\Picked");
+    struct Case {
+        const char* what;
+        std::optional<DWORD> init;  // how this thread is initialised, if at all
+        vx::PickOutcome outcome;
+    };
+    const Case cases[] = {
+        {"multi-threaded", COINIT_MULTITHREADED, vx::PickOutcome::NotShown},
+        {"single-threaded", COINIT_APARTMENTTHREADED, vx::PickOutcome::Chosen},
+        {"not initialised", std::nullopt, vx::PickOutcome::Chosen},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        spy.shown.clear();
+        if (c.init) {
+            ASSERT_EQ(::CoInitializeEx(nullptr, *c.init), S_OK);
+        }
+        const vx::FolderPick pick = vx::PickFolder(nullptr, L"");
+        if (c.init) ::CoUninitialize();
+        EXPECT_EQ(pick.outcome, c.outcome);
+        EXPECT_EQ(spy.shown.size(), c.outcome == vx::PickOutcome::Chosen ? 1u : 0u);
     }
 }
 
@@ -534,7 +610,7 @@ TEST_F(Browse, ThePickerRunsOnAThreadOfItsOwnWhateverTheHostsApartment) {
         if (FAILED(::CoGetApartmentType(&type, &qualifier))) return std::nullopt;
         return type;
     };
-    spy.answer = L"E:\\Picked";
+    spy.answer = Chosen(L"E:\\Picked");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         host.Reset();
@@ -605,7 +681,7 @@ TEST_F(Browse, WhatThePageDoesWhileThePickerIsUp) {
          {8}},
         {"is replaced, and the new window is cancelled: the pick has no window to go to", true, "", {}, {}},
     };
-    spy.answer = L"E:\\Picked";
+    spy.answer = Chosen(L"E:\\Picked");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         vxtest::RegistryScope fresh;

@@ -26,7 +26,7 @@ DWORD WINAPI UserMain(void* param) {
         HWND picker = FindPicker();
         if (!picker) continue;
         struct Controls {
-            HWND edit = nullptr, open = nullptr;
+            HWND edit = nullptr, open = nullptr, cancel = nullptr;
         } controls;
         EnumChildWindows(
             picker,
@@ -36,17 +36,18 @@ DWORD WINAPI UserMain(void* param) {
                 GetClassNameW(child, cls, 16);
                 if (std::wstring(cls) == L"Edit" && !c->edit) c->edit = child;
                 if (std::wstring(cls) == L"Button" && GetDlgCtrlID(child) == IDOK) c->open = child;
+                if (std::wstring(cls) == L"Button" && GetDlgCtrlID(child) == IDCANCEL) c->cancel = child;
                 return TRUE;
             },
             reinterpret_cast<LPARAM>(&controls));
-        if (!controls.edit || !controls.open) continue;
+        if (!controls.edit || !controls.open || !controls.cancel) continue;
         wchar_t title[64] = {};
         GetWindowTextW(picker, title, 64);
         user->title = title;
         if (user->whilePickerIsUp) user->whilePickerIsUp();
-        SendMessageW(controls.edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(user->text.c_str()));
+        if (!user->cancels) SendMessageW(controls.edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(user->text.c_str()));
         user->typed = true;
-        SendMessageW(controls.open, BM_CLICK, 0, 0);
+        SendMessageW(user->cancels ? controls.cancel : controls.open, BM_CLICK, 0, 0);
         return 0;
     }
     return 1;

@@ -381,13 +381,16 @@ describe('no accidental overwrite', options, () => {
 });
 
 describe('Browse…', options, () => {
+  const NOT_OPENED = 'The folder picker could not be opened.';
   const cases = [
-    // [name, field before, host's answer, field after, focus after]
-    ['a folder is chosen', 'D:\\Old', 'browse:|E:\\Chosen \\纹理', 'E:\\Chosen \\纹理', 'textures-folder'],
-    ['the picker is cancelled', 'D:\\Old', 'browse:|', 'D:\\Old', 'browse'],
-    ['a chosen folder with colons and blanks', '', 'browse:|\\\\srv\\a:b\\ c ', '\\\\srv\\a:b\\ c ', 'textures-folder'],
+    // [name, field before, host's answer, field after, focus after, what the page says]
+    ['a folder is chosen', 'D:\\Old', 'browse:|E:\\Chosen \\纹理', 'E:\\Chosen \\纹理', 'textures-folder', ''],
+    ['the picker is cancelled', 'D:\\Old', 'browse:|', 'D:\\Old', 'browse', ''],
+    ['a chosen folder with colons and blanks', '', 'browse:|\\\\srv\\a:b\\ c ', '\\\\srv\\a:b\\ c ', 'textures-folder', ''],
+    // Not "nothing chosen": the designer chose nothing because nothing came up.
+    ['the picker could not be opened', 'D:\\Old', 'browse:||', 'D:\\Old', 'browse', NOT_OPENED],
   ];
-  for (const [name, before, answer, after, focus] of cases) {
+  for (const [name, before, answer, after, focus, says] of cases) {
     test(`${name}: the field holds ${JSON.stringify(after)}`, async () => {
       await s.deliver(STATUS);
       await s.folder.fill(before);
@@ -396,10 +399,31 @@ describe('Browse…', options, () => {
       await s.deliver(answer);
       assert.deepEqual(await fields(), { avatar: false, folder: after });
       assert.equal(await s.focusedId(), focus);
+      assert.equal(await s.message.textContent(), says);
       await s.save.click();
       assert.deepEqual((await s.posted()).slice(1), [`false:${after.trim()}`]);
     });
   }
+
+  test('a picker that could not be opened is said until the next answer, and Browse… asks again', async () => {
+    await s.deliver(STATUS);
+    await s.browse.click();
+    await s.deliver('browse:||');
+    assert.equal(await s.message.textContent(), NOT_OPENED);
+    assert.match(await s.message.getAttribute('class'), /\bproblem\b/);
+    await s.browse.click();
+    assert.equal((await s.posted()).length, 2);
+    await s.deliver('browse:|E:\\Chosen');
+    assert.equal(await s.message.textContent(), '');
+    assert.deepEqual(await fields(), { avatar: false, folder: 'E:\\Chosen' });
+  });
+
+  test('the picker\'s answer leaves what else the page says', async () => {
+    await s.deliver('true');
+    await s.browse.click();
+    await s.deliver('browse:|');
+    assert.match(await s.message.textContent(), /cannot be read/);
+  });
 
   test('the picker starts from the field\'s folder without quotes or blanks', async () => {
     await s.deliver(STATUS);
