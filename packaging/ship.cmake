@@ -1,9 +1,10 @@
 cmake_minimum_required(VERSION 3.25)
-# Makes what ships from the linked module: a stripped (and, with a certificate,
-# signed) DLL with a debug link to its symbols, the install note, the zip and
-# a symbols zip. Two runs on one commit give the same bytes: times come from
-# the commit, zip entries have fixed times, modes and order.
-# In: DLL, PAGE, NOTE_TEMPLATE, OUT, PACKAGE_NAME, VERSION, GENERATION,
+# Makes what ships from the linked modules: the plug-in's DLL and its live-link
+# helper, each stripped (and, with a certificate, signed) with a debug link to
+# its symbols; the install note, the zip and a symbols zip. Two runs on one
+# commit give the same bytes: times come from the commit, zip entries have
+# fixed times, modes and order.
+# In: DLL, HELPER, PAGE, NOTE_TEMPLATE, OUT, PACKAGE_NAME, VERSION, GENERATION,
 #     SOURCE_DIR, OBJCOPY, STRIP, ZIP, OSSLSIGNCODE, SIGN_PFX and
 #     SIGN_TIMESTAMP_URL (both may be empty).
 # Signing: SIGN_PFX, else the environment's VANTRIX_SIGN_PFX, names a PKCS#12
@@ -11,11 +12,19 @@ cmake_minimum_required(VERSION 3.25)
 # timestamp server, SIGN_TIMESTAMP_URL else VANTRIX_SIGN_TIMESTAMP_URL, is asked
 # only when one is named.
 
+# Stops the run. The password's file goes first, so no failure leaves it behind.
+function(fail)
+  if(NOT pass_dir STREQUAL "")
+    file(REMOVE_RECURSE "${pass_dir}")
+  endif()
+  message(FATAL_ERROR ${ARGN})
+endfunction()
+
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
   if(NOT rc EQUAL 0)
     list(GET ARGN 0 tool)
-    message(FATAL_ERROR "${tool} failed (${rc}):\n${out}")
+    fail("${tool} failed (${rc}):\n${out}")
   endif()
 endfunction()
 
@@ -36,28 +45,17 @@ if(pfx STREQUAL "" AND DEFINED ENV{VANTRIX_SIGN_PFX})
 endif()
 
 set(stage ${OUT}/stage)
+set(pass_dir "")
 file(REMOVE_RECURSE ${OUT})
 file(MAKE_DIRECTORY ${stage})
 get_filename_component(dll_name ${DLL} NAME)
-set(debug ${OUT}/${dll_name}.debug)
-set(shipped ${stage}/${dll_name})
+get_filename_component(helper_name ${HELPER} NAME)
 
-# binutils stamps the PE files it writes with the time it runs, unless told the commit's.
-set(stamp ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${epoch})
-run(${stamp} ${OBJCOPY} --only-keep-debug ${DLL} ${debug})
-run(${stamp} ${STRIP} --strip-all -o ${OUT}/stripped.dll ${DLL})
-run(${stamp} ${OBJCOPY} --add-gnu-debuglink=${debug} ${OUT}/stripped.dll ${OUT}/linked.dll)
-
-if(pfx STREQUAL "")
-  file(RENAME ${OUT}/linked.dll ${shipped})
-  set(VX_SIGNATURE_NOTE "
-This build is NOT signed: VantrixPlugin.dll carries no Authenticode
-signature, and Windows shows no publisher for it. Ask for a signed build
-if your computers accept signed modules only.
-")
-else()
+set(signing FALSE)
+if(NOT pfx STREQUAL "")
+  set(signing TRUE)
   if(NOT OSSLSIGNCODE)
-    message(FATAL_ERROR "a signing certificate is configured but osslsigncode is missing: run scripts/setup")
+    fail("a signing certificate is configured but osslsigncode is missing: run scripts/setup")
   endif()
   set(tsa "${SIGN_TIMESTAMP_URL}")
   if(tsa STREQUAL "" AND DEFINED ENV{VANTRIX_SIGN_TIMESTAMP_URL})
@@ -65,22 +63,23 @@ else()
   endif()
   set(tsa_args "")
   if(tsa MATCHES ";")
-    message(FATAL_ERROR "the timestamp URL holds a \";\": write it as %3B")
+    fail("the timestamp URL holds a \";\": write it as %3B")
   elseif(NOT tsa STREQUAL "")
     # RFC 3161: Windows keeps trusting the signature after the certificate expires.
     set(tsa_args -ts ${tsa})
   endif()
   # The password goes to osslsigncode in a file only we can read (never on its
   # command line, where other users see it), and not at all when it is empty.
+  # One file serves both modules; it is removed once they are signed.
   set(pass_args "")
-  set(pass_dir "")
   if(NOT "$ENV{VANTRIX_SIGN_PASSWORD}" STREQUAL "")
     # mktemp -d makes the folder owner-only at once, so the file is private before it holds anything.
-    execute_process(COMMAND mktemp -d ${OUT}/sign.XXXXXX RESULT_VARIABLE rc OUTPUT_VARIABLE pass_dir
+    execute_process(COMMAND mktemp -d ${OUT}/sign.XXXXXX RESULT_VARIABLE rc OUTPUT_VARIABLE made
                     ERROR_VARIABLE err OUTPUT_STRIP_TRAILING_WHITESPACE)
     if(NOT rc EQUAL 0)
-      message(FATAL_ERROR "mktemp failed (${rc}): ${err}")
+      fail("mktemp failed (${rc}): ${err}")
     endif()
+    set(pass_dir "${made}")
     set(pass_file ${pass_dir}/password)
     file(TOUCH ${pass_file})
     file(CHMOD ${pass_file} PERMISSIONS OWNER_READ OWNER_WRITE)
@@ -89,23 +88,55 @@ else()
   endif()
   # -time: the signing time is the commit's, so the signed file is reproducible too
   # (a timestamp server's answer is not: a timestamped module differs on every run).
-  execute_process(COMMAND ${OSSLSIGNCODE} sign -pkcs12 "${pfx}" ${pass_args} ${tsa_args}
-                          -h sha256 -n "Vantrix for VStitcher" -time ${epoch} -in ${OUT}/linked.dll -out ${shipped}
-                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
-  # Removed before any failure is reported (a run that is killed leaves it
-  # behind, owner-only, until the next run empties OUT).
-  if(NOT pass_dir STREQUAL "")
-    file(REMOVE_RECURSE "${pass_dir}")
+  set(sign_args ${pass_args} ${tsa_args} -h sha256 -n "Vantrix for VStitcher" -time ${epoch})
+endif()
+
+# binutils stamps the PE files it writes with the time it runs, unless told the commit's.
+set(stamp ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${epoch})
+
+# One linked module as it ships, into the stage folder: its symbols kept apart
+# in OUT/<name>.debug, the module stripped and linked to them, and signed when
+# a certificate is configured.
+function(ship_module module)
+  get_filename_component(name ${module} NAME)
+  set(debug ${OUT}/${name}.debug)
+  set(stripped ${OUT}/${name}.stripped)
+  set(linked ${OUT}/${name}.linked)
+  run(${stamp} ${OBJCOPY} --only-keep-debug ${module} ${debug})
+  run(${stamp} ${STRIP} --strip-all -o ${stripped} ${module})
+  run(${stamp} ${OBJCOPY} --add-gnu-debuglink=${debug} ${stripped} ${linked})
+  if(signing)
+    # Not through run(): its arguments are a list, and a ";" in the certificate's path would split it.
+    execute_process(COMMAND ${OSSLSIGNCODE} sign -pkcs12 "${pfx}" ${sign_args} -in ${linked} -out ${stage}/${name}
+                    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+    if(NOT rc EQUAL 0)
+      fail("${OSSLSIGNCODE} failed (${rc}):\n${out}")
+    endif()
+  else()
+    file(RENAME ${linked} ${stage}/${name})
   endif()
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "${OSSLSIGNCODE} failed (${rc}):\n${out}")
-  endif()
+  file(REMOVE ${stripped} ${linked})
+endfunction()
+ship_module(${DLL})
+ship_module(${HELPER})
+# Removed as soon as signing ends (a run that is killed leaves it behind,
+# owner-only, until the next run empties OUT).
+if(NOT pass_dir STREQUAL "")
+  file(REMOVE_RECURSE "${pass_dir}")
+endif()
+
+if(signing)
   set(VX_SIGNATURE_NOTE "
-VantrixPlugin.dll is signed with Authenticode (Properties -> Digital
-Signatures shows the publisher).
+${dll_name} and ${helper_name} are signed with Authenticode
+(Properties -> Digital Signatures shows the publisher).
+")
+else()
+  set(VX_SIGNATURE_NOTE "
+This build is NOT signed: ${dll_name} and ${helper_name} carry no
+Authenticode signature, and Windows shows no publisher for them. Ask for a
+signed build if your computers accept signed modules only.
 ")
 endif()
-file(REMOVE ${OUT}/stripped.dll ${OUT}/linked.dll)
 
 set(VX_VERSION ${VERSION})
 set(VX_GENERATION ${GENERATION})
@@ -133,8 +164,8 @@ function(make_zip zip dir)
   execute_process(COMMAND ${CMAKE_COMMAND} -E env TZ=UTC ${ZIP} -X -D -q -9 ${zip} ${ARGN}
                   WORKING_DIRECTORY ${dir} RESULT_VARIABLE rc ERROR_VARIABLE err)
   if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "zip failed (${rc}): ${err}")
+    fail("zip failed (${rc}): ${err}")
   endif()
 endfunction()
-make_zip(${OUT}/${PACKAGE_NAME}.zip ${stage} VantrixPlugin.dll settings.html INSTALL.txt)
-make_zip(${OUT}/${PACKAGE_NAME}-symbols.zip ${OUT} ${dll_name}.debug)
+make_zip(${OUT}/${PACKAGE_NAME}.zip ${stage} ${dll_name} ${helper_name} settings.html INSTALL.txt)
+make_zip(${OUT}/${PACKAGE_NAME}-symbols.zip ${OUT} ${dll_name}.debug ${helper_name}.debug)

@@ -2,8 +2,9 @@
 # Two builds of one commit in different folders give the same bytes. The fresh
 # clone's build (made by the demo) builds its package; a copy of that clone in
 # another folder builds the package alone, configured the same way, with the
-# release presets of docs/release.md; the modules, symbols, install notes and zips must
-# be identical.
+# release presets of docs/release.md; every file of the two ship folders (the
+# modules, their symbols, the page, the install note and the zips) must be
+# identical, and neither folder may hold a file the other lacks.
 #   same_package.sh WORK_DIR TARGET_GENERATION BUILD_TYPE SIGN_PFX
 set -euo pipefail
 work=$1 generation=$2 type=$3 pfx=$4
@@ -19,7 +20,11 @@ cmake -S "$work/src" -B "$first" "${settings[@]}" >/dev/null
 ( cd "$copy" && cmake --build --preset release -j"$(nproc)" ) >"$second/package.log" 2>&1 ||
   { tail -n 30 "$second/package.log"; exit 1; }
 status=0
-for f in stage/VantrixPlugin.dll stage/INSTALL.txt VantrixPlugin.dll.debug $(cd "$first/ship" && ls *.zip); do
+files() { ( cd "$1" && find . -type f | LC_ALL=C sort ); }
+if ! diff <(files "$first/ship") <(files "$second/ship"); then
+  echo "DIFFERENT: the two ship folders do not hold the same files (above)"; status=1
+fi
+for f in $(files "$first/ship"); do
   if cmp -s "$first/ship/$f" "$second/ship/$f"; then
     echo "same: $f ($(stat -c %s "$first/ship/$f") bytes)"
   else

@@ -1,16 +1,21 @@
 cmake_minimum_required(VERSION 3.25)
-# What a designer receives. The install tree and the zip hold the stripped
-# module, its settings page and the install note, and nothing else; the module
-# carries no debug information and no build path, only a debug link to the
-# symbols zip, and is no larger than 1 MiB; the note tells the truth about
+# What a designer receives. The install tree and the zip hold the two stripped
+# modules (the plug-in and the live-link helper it starts from its folder), the
+# settings page and the install note, and nothing else; each module carries no
+# debug information and no build path, only a debug link to its own file in
+# the symbols zip, and is no larger than 1 MiB; the note tells the truth about
 # the package. With SIGN=1 the package is made again with a throwaway
-# certificate, for a table of passwords, and the signature must verify; the
-# password never appears on osslsigncode's command line (a recording stand-in
-# runs the real one) and its file is private and removed afterwards.
+# certificate, for a table of passwords, and both signatures must verify, made
+# with the same options; the password never appears on osslsigncode's command
+# line (a recording stand-in runs the real one) and its file is private and
+# removed afterwards.
 # In: BUILD_DIR, WORK (emptied), SHIP (the build's ship folder), PACKAGE_NAME,
-#     VERSION, GENERATION, DLL (the linked module), PAGE, SOURCE_DIR, OBJDUMP,
-#     SIGN, OPENSSL, OSSLSIGNCODE, SHIP_SCRIPT, SHIP_ARGS.
-set(expected INSTALL.txt VantrixPlugin.dll settings.html)
+#     VERSION, GENERATION, SOURCE_DIR, OBJDUMP, SIGN, OPENSSL, OSSLSIGNCODE,
+#     SHIP_SCRIPT, SHIP_ARGS (which name the linked modules).
+set(modules VantrixPlugin.dll VantrixLiveLink.exe)
+set(members ${modules} settings.html INSTALL.txt)  # in the zip's order
+set(expected ${members})
+list(SORT expected)
 
 function(fail)
   message(FATAL_ERROR ${ARGN})
@@ -52,16 +57,16 @@ endfunction()
 function(check_zip ship zip)
   run(unzip -Z1 ${zip})
   string(STRIP "${run_out}" listing)
-  string(REPLACE "\n" ";" members "${listing}")
-  if(NOT members STREQUAL "VantrixPlugin.dll;settings.html;INSTALL.txt")
-    fail("${zip} holds [${members}], expected VantrixPlugin.dll, settings.html, INSTALL.txt in that order")
+  string(REPLACE "\n" ";" found "${listing}")
+  if(NOT found STREQUAL members)
+    fail("${zip} holds [${found}], expected [${members}] in that order")
   endif()
   file(MAKE_DIRECTORY ${WORK}/unpacked)
   run(unzip -q -o ${zip} -d ${WORK}/unpacked)
   expect_tree(${WORK}/unpacked ${ship}/stage "${zip}")
 endfunction()
 
-# The shipped module: stripped, linked to its symbols, no build folder named inside.
+# A shipped module: stripped, linked to its own symbols, no build folder named inside.
 function(check_module dll)
   run(${OBJDUMP} -h ${dll})
   if(run_out MATCHES "\\.debug_")
@@ -69,6 +74,12 @@ function(check_module dll)
   endif()
   if(NOT run_out MATCHES "\\.gnu_debuglink")
     fail("${dll} has no debug link to its symbols")
+  endif()
+  # The link names the symbols file by its name alone, which must be this module's.
+  get_filename_component(name ${dll} NAME)
+  file(STRINGS ${dll} links REGEX "\\.debug$")
+  if(NOT links STREQUAL "${name}.debug")
+    fail("${dll}'s debug link names [${links}], expected ${name}.debug")
   endif()
   file(SIZE ${dll} size)
   if(size GREATER 1048576)
@@ -91,18 +102,24 @@ if(NOT SIGN)
   run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${WORK}/prefix)
   expect_tree(${WORK}/prefix ${SHIP}/stage "the install tree")
   check_zip(${SHIP} ${zip})
-  check_module(${SHIP}/stage/VantrixPlugin.dll)
-  # The symbols belong to this very module: the debug link names them.
-  run(unzip -Z1 ${SHIP}/${PACKAGE_NAME}-symbols.zip)
-  string(STRIP "${run_out}" symbols)
-  if(NOT symbols STREQUAL "VantrixPlugin.dll.debug")
-    fail("the symbols zip holds [${symbols}]")
+  # The symbols zip holds each module's symbols, under the name its debug link gives.
+  set(symbols_zip ${SHIP}/${PACKAGE_NAME}-symbols.zip)
+  run(unzip -Z1 ${symbols_zip})
+  string(STRIP "${run_out}" listing)
+  string(REPLACE "\n" ";" symbols "${listing}")
+  list(TRANSFORM modules APPEND .debug OUTPUT_VARIABLE expected_symbols)
+  if(NOT symbols STREQUAL expected_symbols)
+    fail("the symbols zip holds [${symbols}], expected [${expected_symbols}]")
   endif()
-  run(${OBJDUMP} -h ${SHIP}/VantrixPlugin.dll.debug)
-  if(NOT run_out MATCHES "\\.debug_info")
-    fail("the symbols file holds no debug information")
-  endif()
-  set(signature "NOT signed")
+  run(unzip -q -o ${symbols_zip} -d ${WORK}/symbols)
+  foreach(module IN LISTS modules)
+    check_module(${SHIP}/stage/${module})
+    run(${OBJDUMP} -h ${WORK}/symbols/${module}.debug)
+    if(NOT run_out MATCHES "\\.debug_info")
+      fail("the symbols file ${module}.debug holds no debug information")
+    endif()
+  endforeach()
+  set(signature "NOT signed: VantrixPlugin.dll and VantrixLiveLink.exe carry no")
 else()
   # A throwaway certificate, made here, and a PKCS#12 file of it for each case.
   run(${OPENSSL} req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Vantrix test signer"
@@ -148,7 +165,7 @@ else()
     set(log ${WORK}/${case}.args)
     execute_process(
       COMMAND ${CMAKE_COMMAND} -E env "${pass_env}" ${tsa_env} VX_ARGS_LOG=${log} VX_REAL_OSSLSIGNCODE=${OSSLSIGNCODE}
-              ${CMAKE_COMMAND} -DDLL=${DLL} -DOUT=${ship} ${SHIP_ARGS} -DSIGN_PFX=${WORK}/${case}.pfx
+              ${CMAKE_COMMAND} -DOUT=${ship} ${SHIP_ARGS} -DSIGN_PFX=${WORK}/${case}.pfx
               "-DSIGN_TIMESTAMP_URL=${tsa_cache}" -DOSSLSIGNCODE=${CMAKE_CURRENT_LIST_DIR}/osslsigncode_recorder.sh
               -P ${SHIP_SCRIPT}
       RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
@@ -167,55 +184,84 @@ else()
     if(NOT EXISTS ${log})
       fail("signing (${case}) never ran osslsigncode:\n${out}")
     endif()
+    # The whole record first: nothing below may split it on a password's ";".
     file(READ ${log} args)
-    expect_in("${args}" "osslsigncode's arguments (${case})" "arg: sign\n" "arg: -pkcs12\narg: ${WORK}/${case}.pfx\n")
     if(args MATCHES "arg: -pass\n")
       fail("the password is on osslsigncode's command line (${case}):\n${args}")
     endif()
-    if(pass STREQUAL "")
-      if(args MATCHES "-readpass")
-        fail("an empty password (${case}) is still given to osslsigncode:\n${args}")
-      endif()
-    else()
+    if(NOT pass STREQUAL "")
       string(FIND "${args}" "${pass}" at)
       if(NOT at EQUAL -1)
         fail("the password is on osslsigncode's command line (${case}):\n${args}")
       endif()
-      if(NOT args MATCHES "arg: -readpass\narg: ([^\n]*)\nmodes: ([0-7]+) ([0-7]+)\n")
-        fail("the password does not reach osslsigncode through -readpass (${case}):\n${args}")
-      endif()
-      set(pass_file "${CMAKE_MATCH_1}")
-      if(NOT CMAKE_MATCH_2 STREQUAL "600" OR NOT CMAKE_MATCH_3 STREQUAL "700")
-        fail("the password file is not private (${case}): file ${CMAKE_MATCH_2}, folder ${CMAKE_MATCH_3}")
-      endif()
-      if(EXISTS "${pass_file}")
-        fail("the password file ${pass_file} is left behind (${case})")
-      endif()
     endif()
-    if(tsa_${case})
-      expect_in("${args}" "osslsigncode's arguments (${case})" "arg: -ts\narg: ${tsa_url}\n")
-    elseif(args MATCHES "arg: -ts?\n")
-      fail("a timestamp server is asked though none is named (${case}):\n${args}")
-    endif()
+    # Then each run of osslsigncode, one a module.
+    string(REPLACE "=== call\n" ";" calls "${args}")
+    list(POP_FRONT calls)
+    set(outs "")
+    set(first_options "")
+    foreach(call IN LISTS calls)
+      expect_in("${call}" "osslsigncode's arguments (${case})" "arg: sign\n" "arg: -pkcs12\narg: ${WORK}/${case}.pfx\n")
+      if(pass STREQUAL "")
+        if(call MATCHES "-readpass")
+          fail("an empty password (${case}) is still given to osslsigncode:\n${call}")
+        endif()
+      else()
+        if(NOT call MATCHES "arg: -readpass\narg: ([^\n]*)\nmodes: ([0-7]+) ([0-7]+)\n")
+          fail("the password does not reach osslsigncode through -readpass (${case}):\n${call}")
+        endif()
+        set(pass_file "${CMAKE_MATCH_1}")
+        if(NOT CMAKE_MATCH_2 STREQUAL "600" OR NOT CMAKE_MATCH_3 STREQUAL "700")
+          fail("the password file is not private (${case}): file ${CMAKE_MATCH_2}, folder ${CMAKE_MATCH_3}")
+        endif()
+        if(EXISTS "${pass_file}")
+          fail("the password file ${pass_file} is left behind (${case})")
+        endif()
+      endif()
+      if(tsa_${case})
+        expect_in("${call}" "osslsigncode's arguments (${case})" "arg: -ts\narg: ${tsa_url}\n")
+      elseif(call MATCHES "arg: -ts?\n")
+        fail("a timestamp server is asked though none is named (${case}):\n${call}")
+      endif()
+      if(NOT call MATCHES "arg: -out\narg: ([^\n]*)\n")
+        fail("osslsigncode is given no -out (${case}):\n${call}")
+      endif()
+      list(APPEND outs "${CMAKE_MATCH_1}")
+      # Every module is signed alike: the same arguments but for its own files.
+      string(REGEX REPLACE "arg: -(in|out)\narg: [^\n]*\n" "" options "${call}")
+      if(first_options STREQUAL "")
+        set(first_options "${options}")
+      elseif(NOT options STREQUAL first_options)
+        fail("the modules are signed with different arguments (${case}):\n${first_options}\nand\n${options}")
+      endif()
+    endforeach()
 
     if(NOT case STREQUAL "wrong")
-      run(${OSSLSIGNCODE} verify -CAfile ${WORK}/cert.pem -in ${ship}/stage/VantrixPlugin.dll)
-      expect_in("${run_out}" "osslsigncode verify (${case})" "Signature verification: ok")
+      list(TRANSFORM modules PREPEND ${ship}/stage/ OUTPUT_VARIABLE shipped)
+      if(NOT outs STREQUAL shipped)
+        fail("osslsigncode signed [${outs}], expected [${shipped}] (${case})")
+      endif()
+      foreach(module IN LISTS shipped)
+        run(${OSSLSIGNCODE} verify -CAfile ${WORK}/cert.pem -in ${module})
+        expect_in("${run_out}" "osslsigncode verify (${case}, ${module})" "Signature verification: ok")
+      endforeach()
     endif()
   endforeach()
 
   set(ship ${WORK}/ship_semicolon)
   set(zip ${ship}/${PACKAGE_NAME}.zip)
   check_zip(${ship} ${zip})
-  check_module(${ship}/stage/VantrixPlugin.dll)
-  # An unsigned module must not verify: the checks above can fail.
-  execute_process(COMMAND ${OSSLSIGNCODE} verify -CAfile ${WORK}/cert.pem -in ${SHIP}/stage/VantrixPlugin.dll
-                  RESULT_VARIABLE rc OUTPUT_QUIET ERROR_QUIET)
-  if(rc EQUAL 0)
-    fail("the unsigned module verifies as signed")
-  endif()
+  foreach(module IN LISTS modules)
+    check_module(${ship}/stage/${module})
+    # An unsigned module must not verify: the checks above can fail.
+    execute_process(COMMAND ${OSSLSIGNCODE} verify -CAfile ${WORK}/cert.pem -in ${SHIP}/stage/${module}
+                    RESULT_VARIABLE rc OUTPUT_QUIET ERROR_QUIET)
+    if(rc EQUAL 0)
+      fail("the unsigned ${module} verifies as signed")
+    endif()
+  endforeach()
   set(SHIP ${ship})
-  set(signature "is signed with Authenticode")
+  set(signature "VantrixPlugin.dll and VantrixLiveLink.exe are signed with Authenticode")
 endif()
 
 file(READ ${SHIP}/stage/INSTALL.txt note)
@@ -224,12 +270,19 @@ if(GENERATION STREQUAL "8_0")
 else()
   set(host "2019.1 or later")
 endif()
+# Each needle lies on one line of the note (its lines end in CRLF).
 expect_in("${note}" "INSTALL.txt"
-  "${signature}" "${PACKAGE_NAME}.zip holds three files" "VantrixPlugin.dll" "settings.html" "INSTALL.txt  "
-  "version ${VERSION}" "generation ${GENERATION}" "VStitcher ${host}" "About box"
+  "${signature}" "${PACKAGE_NAME}.zip holds four files" "  VantrixPlugin.dll  " "  VantrixLiveLink.exe  "
+  "  settings.html  " "  INSTALL.txt  " "version ${VERSION}" "generation ${GENERATION}"
+  "VantrixLiveLink.exe runs Vantrix's live-link library in a process of its" "cannot close VStitcher"
+  "The plug-in starts it" "ends with VStitcher"
+  "which holds VantrixPlugin.dll.debug and VantrixLiveLink.exe.debug"
+  "Copy VantrixPlugin.dll, VantrixLiveLink.exe and settings.html together" "The three files must stay"
+  "Delete VantrixPlugin.dll, VantrixLiveLink.exe and settings.html together"
+  "VStitcher ${host}" "About box"
   "Vantrix 8 or 9" "Vantrix 9\\Plugins\\VStitcher" "IncludeAvatar  REG_SZ" "TexturesDir    REG_SZ"
   "true" "false" "no menu entries" "sceneapi.log" "resource folder")
-if(note MATCHES "or later, installed|8 or later|both files|@")
+if(note MATCHES "or later, installed|8 or later|both files|holds three files|two files must|the file the DLL|@")
   fail("INSTALL.txt still holds an untrue or unfilled line")
 endif()
 if(NOT PACKAGE_NAME MATCHES "${GENERATION}")

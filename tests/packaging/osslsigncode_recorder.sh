@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Stands in for osslsigncode in the signing test: writes its arguments to
-# $VX_ARGS_LOG, one a line, with the modes of the password file and of its
-# folder, then runs the real one ($VX_REAL_OSSLSIGNCODE) without the timestamp
-# server, which the tests cannot reach.
+# Stands in for osslsigncode in the signing test: adds its arguments to
+# $VX_ARGS_LOG, one a line after a "=== call" line (one run a module), with the
+# modes of the password file and of its folder, then runs the real one
+# ($VX_REAL_OSSLSIGNCODE) without the timestamp server, which the tests cannot
+# reach.
 set -u
-: >"$VX_ARGS_LOG"
+printf '=== call\n' >>"$VX_ARGS_LOG"
 args=()
 while [ $# -gt 0 ]; do
   printf 'arg: %s\n' "$1" >>"$VX_ARGS_LOG"
