@@ -4,7 +4,6 @@
 #include "base/guard.h"
 #include "hostapi/deferred_request.h"
 #include "hostapi/html_window.h"
-#include "settings/plugin_settings.h"
 #include "settings/settings_reply.h"
 
 #include <utility>
@@ -18,24 +17,24 @@ void SendToOpenWindow(const VStitcherSettings& window, std::string_view text) {
     BwApiWndHTMLMessageSend(window.windowId, message.c_str());
 }
 
-void AnswerFromOwnThread(VStitcherSettings& window, std::atomic<bool>& busy, PageWork work,
+void AnswerFromOwnThread(VStitcherSettings& window, RequestTurn& turn, PageWork work,
                          std::string failureAnswer) noexcept {
+    const uint32_t session = window.session;
     const bool started =
         window.deferredCall && Guarded(false, [&] {
             // In place before the thread exists, so that its answer finds the object.
             BwApiUpdateSessionFunctionSet_v2(window.deferredCall);
-            return StartDetachedThread([identifier = PluginSettings::Instance().GetIdentifier(), work = std::move(work),
-                                        failure = failureAnswer, &busy]() noexcept {
+            return StartDetachedThread([session, work = std::move(work), failure = failureAnswer, &turn]() noexcept {
                 const std::string answer = Guarded(failure, [&] { return work(); });
                 // The next request of this kind may start its thread now; its answer comes after this one.
-                busy = false;
-                // The one host function a thread of ours may call. A host that has
-                // unloaded the plug-in meanwhile drops the request.
-                BwApiUpdateSessionFunctionRequest_v2(identifier.c_str(), kDeferredPageAnswer, answer.c_str());
+                turn.Give(session);
+                // The one host function a thread of ours may call. The host may
+                // deliver it after a reload: the session tells whose it is.
+                RequestDeferredCall(kDeferredPageAnswer, DeferredPageAnswer(session, answer).c_str());
             });
         });
     if (started) return;
-    busy = false;
+    turn.Give(session);
     Guarded([&] {
         OnHostThread();  // run here and now, inside this call
         SendToOpenWindow(window, failureAnswer);
@@ -43,8 +42,11 @@ void AnswerFromOwnThread(VStitcherSettings& window, std::atomic<bool>& busy, Pag
 }
 
 std::optional<int32_t> DeliverPageAnswer(const VStitcherSettings& window, const char* data) {
-    if (!data || !IsPageAnswer(data)) return std::nullopt;
-    SendToOpenWindow(window, data);
+    const std::optional<SessionAnswer> answer = data ? ReadDeferredPageAnswer(data) : std::nullopt;
+    if (!answer) return std::nullopt;
+    // Asked in an earlier session: its window is not ours any more, and the
+    // one open now, which may even have its id, never asked.
+    if (answer->session == window.session) SendToOpenWindow(window, answer->answer);
     return 0;
 }
 

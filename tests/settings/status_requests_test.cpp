@@ -218,6 +218,48 @@ TEST_F(StatusRequests, ALateAnswerGoesToTheWindowOpenWhenItComes) {
     }
 }
 
+// The host loads the plug-in again while its module is still mapped: a new
+// session. The old window's answer reaches no window of it, not even one with
+// the old one's id, and a request of the new window made while the old one's
+// status is still being gathered gets a thread and an answer of its own.
+TEST_F(StatusRequests, AnAnswerOfAnEarlierSessionReachesNoWindowOfTheNextOne) {
+    vx::OnHostThread();  // this test's thread plays the host's
+    const std::string answer = R"(status:|{"renderer":null,"text":"a \"quoted\" \u00e9"})";
+    for (const BwApiWindow next : {8, kWindow}) {
+        SCOPED_TRACE("the new window's id is " + std::to_string(next));
+        host.Reset();
+        window.windowOpen = false;  // a fresh host has no window open
+        host.SetWindowId(kWindow);
+        status.asked = 0;
+        const vx::UniqueHandleKernel release(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        status.release = release.get();
+        Ask("status:|");
+        for (int i = 0; i < 1000 && status.asked == 0; ++i) ::Sleep(10);
+
+        vx::BeginSettingsSession(window);
+        host.SetWindowId(next);
+        const size_t from = host.JournalSize();
+        EXPECT_EQ(vx::OpenSettingsWindow(window), 0);
+        // The new window asks. With the old one's id, the old window's
+        // registration is called as well, and changes nothing.
+        EXPECT_EQ(host.RaiseHtmlEvent(next, 2, "status:|"), 0);
+        for (int i = 0; i < 1000 && status.asked < 2; ++i) ::Sleep(10);
+        EXPECT_EQ(status.asked, 2) << "the new window's request got no thread of its own";
+        ::SetEvent(release.get());
+        int delivered = 0;
+        for (int i = 0; i < 800 && delivered < 2; ++i) delivered += host.DeliverDeferred(25);
+        EXPECT_EQ(delivered, 2) << "an answer each";
+        std::vector<Args> sent, closed;
+        for (const auto& call : host.JournalFrom(from)) {
+            if (call.function == "BwApiWndHTMLMessageSend") sent.push_back(call.args);
+            if (call.function == "BwApiWndHTMLClose") closed.push_back(call.args);
+        }
+        EXPECT_EQ(sent, std::vector<Args>{(Args{std::to_string(next), answer})});
+        EXPECT_EQ(closed, std::vector<Args>{}) << "the new Settings closed the old window";
+        status.release = nullptr;
+    }
+}
+
 TEST_F(StatusRequests, OpenLogFolderAsksTheShellOnAThreadOfItsOwnAndWaitsForItsAnswer) {
     const fs::path resources = temp.Path() / L"Jos\u00e9 \u7eb9\u7406" / L"resources";
     Install(resources);
