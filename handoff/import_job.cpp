@@ -16,7 +16,6 @@
 #include "log/log.h"
 #include "lookup/installation_info.h"
 #include "settings/page_answer.h"
-#include "settings/plugin_settings.h"
 
 #include <windows.h>
 
@@ -76,11 +75,7 @@ void EndImportJob(const ImportJob& job) noexcept {
     // Only now may another render export to this path again.
     ReleaseExportFile(job.filePath);
     if (job.status == ImportStatus::Success) return;
-    Guarded([&] {
-        const std::string text = FailureText(job);
-        const std::string identifier = PluginSettings::Instance().GetIdentifier();
-        BwApiUpdateSessionFunctionRequest_v2(identifier.c_str(), kDeferredShowNotice, text.c_str());
-    });
+    Guarded([&] { RequestDeferredCall(kDeferredShowNotice, FailureText(job).c_str()); });
 }
 
 // A job in the Status view's recent renders, begun by the thread that starts

@@ -34,6 +34,11 @@ std::vector<RenderRecord> RecentRenders::Newest() const {
     return records;
 }
 
+void RecentRenders::Clear() {
+    MutexLock lock(mutex_);
+    entries_.clear();
+}
+
 RecentRenders& TheRecentRenders() {
     static RecentRenders renders;
     return renders;

@@ -1,4 +1,4 @@
-// The last few import jobs since the plug-in was loaded, for the settings
+// The last few import jobs since the plug-in was loaded (BwApiPluginInit), for the settings
 // page's Status view: kept in memory only, written by the workers, read on the
 // host's thread. Pure logic: no Windows here.
 #pragma once
@@ -48,6 +48,9 @@ public:
         EXCLUDES(mutex_);
     // Copies of the records, the newest first.
     std::vector<RenderRecord> Newest() const EXCLUDES(mutex_);
+    // A new session of the plug-in's: none kept, and the jobs of the earlier
+    // one, still running, have nothing left to end.
+    void Clear() EXCLUDES(mutex_);
 
 private:
     struct Entry {

@@ -78,7 +78,7 @@ StatusReport GatherStatus() {
     const PluginSettings& settings = PluginSettings::Instance();
     report.texturesFolder = settings.GetTexturesDir();
     report.defaultTextures = settings.GetDefaultTexturesOrigin();
-    report.texturesIsDefault = report.texturesFolder == settings.GetDefaultTexturesDir();
+    report.texturesIsDefault = report.texturesFolder == report.defaultTextures.folder;
     // Asked as the render command asks it, links followed.
     if (IsAbsoluteFolder(report.texturesFolder)) {
         const std::wstring folder = Utf8ToWide(report.texturesFolder);

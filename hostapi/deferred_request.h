@@ -14,4 +14,13 @@ inline constexpr int32_t kDeferredShowNotice = 1;
 // from a notice by its text, whatever id the host calls it with.
 inline constexpr int32_t kDeferredPageAnswer = kDeferredShowNotice;
 
+// The one way the plug-in asks for a deferred call, under its identifier
+// (hostapi/plugin_descriptor.h). [any-thread]
+// The host keeps a plain pointer to the deferred-call object and may call it
+// after it has unloaded the plug-in (its Reload entry), so this module is
+// pinned first: once it has asked for a call, it stays mapped until the
+// process ends, whether the host delivers the call, later or never. False, and
+// nothing asked, when it could not be pinned.
+bool RequestDeferredCall(int32_t kind, const char* data) noexcept;
+
 }  // namespace vx

@@ -32,10 +32,15 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
 extern "C" __declspec(dllexport) int32_t BwApiPluginInit(void) {
     using namespace vx;
     return Guarded(0, []() -> int32_t {
+        OnHostThread();  // the host calls in on its own thread
         // A build for another host generation stays inert: nothing registered, nothing shown.
         if (!IsHostVersionSupported(kHostGeneration)) return 0;
+        // A host that loads the plug-in again while its module is still
+        // mapped (pinned by a deferred call, or held by a worker) would
+        // otherwise carry the last session on.
+        BeginSession();
         // The settings record holds the descriptor's identifier; building it
-        // here also finds the default textures folder, once, at load.
+        // here, at the first session, also finds the default textures folder.
         BwApiIdentifierSet(PluginSettings::Instance().GetIdentifier().c_str());
         BwApiPluginNameSet(kPluginDescriptor.name);
         for (const PluginMenuEntry& entry : kPluginDescriptor.menu)

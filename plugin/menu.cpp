@@ -1,6 +1,8 @@
 #include "plugin/menu.h"
 
+#include "handoff/recent_renders.h"
 #include "handoff/status_report.h"
+#include "settings/plugin_settings.h"
 
 namespace vx {
 
@@ -11,6 +13,13 @@ VStitcherImportErrorHandler TheImportErrorHandler{.settingsWindow = &TheSettings
 std::string CurrentGarmentName;
 // The settings window cannot see the import jobs; the status comes from here.
 VStitcherSettings TheSettingsWindow{.statusAnswer = &StatusAnswerJson, .deferredCall = &TheImportErrorHandler.callback};
+
+void BeginSession() {
+    BeginSettingsSession(TheSettingsWindow);
+    TheRecentRenders().Clear();
+    // The first session's record is still to be built, and finds it then.
+    if (TheSettingsWindow.session > 1) PluginSettings::Instance().FindDefaultTexturesDirAgain();
+}
 
 int32_t HostResult(const RenderResult& result) {
     if (const std::optional<int32_t> hostCode = result.exportError()) return *hostCode;

@@ -4,7 +4,6 @@
 #include "base/guard.h"
 #include "hostapi/deferred_request.h"
 #include "hostapi/html_window.h"
-#include "settings/plugin_settings.h"
 #include "settings/settings_reply.h"
 
 #include <memory>
@@ -23,20 +22,20 @@ namespace {
 
 // A request's work and where its answer goes, from the thread that runs it.
 struct Answering {
-    std::string identifier;  // the plug-in's, for the deferred request
+    uint32_t session;  // the window's when it was asked
     PageWork work;
     std::string failure;
-    std::atomic<bool>* busy;
+    RequestTurn* turn;
 
     void Run() const noexcept {
         Give(Guarded(failure, [&] { return work(); }));
     }
     void Give(const std::string& answer) const noexcept {
         // The next request of this kind may start its thread now; its answer comes after this one.
-        *busy = false;
-        // The one host function a thread of ours may call. A host that has
-        // unloaded the plug-in meanwhile drops the request.
-        BwApiUpdateSessionFunctionRequest_v2(identifier.c_str(), kDeferredPageAnswer, answer.c_str());
+        turn->Give(session);
+        // The one host function a thread of ours may call. The host may
+        // deliver it after a reload: the session tells whose it is.
+        Guarded([&] { RequestDeferredCall(kDeferredPageAnswer, DeferredPageAnswer(session, answer).c_str()); });
     }
 };
 
@@ -49,18 +48,18 @@ bool Start(std::shared_ptr<const Answering> answering, PageWorkThread where) {
 
 }  // namespace
 
-void AnswerFromOwnThread(VStitcherSettings& window, std::atomic<bool>& busy, PageWork work, std::string failureAnswer,
+void AnswerFromOwnThread(VStitcherSettings& window, RequestTurn& turn, PageWork work, std::string failureAnswer,
                          PageWorkThread where) noexcept {
+    const uint32_t session = window.session;
     const bool started =
         window.deferredCall && Guarded(false, [&] {
             // In place before the thread exists, so that its answer finds the object.
             BwApiUpdateSessionFunctionSet_v2(window.deferredCall);
-            return Start(std::make_shared<const Answering>(Answering{PluginSettings::Instance().GetIdentifier(),
-                                                                     std::move(work), failureAnswer, &busy}),
-                         where);
+            return Start(
+                std::make_shared<const Answering>(Answering{session, std::move(work), failureAnswer, &turn}), where);
         });
     if (started) return;
-    busy = false;
+    turn.Give(session);
     Guarded([&] {
         OnHostThread();  // run here and now, inside this call
         SendToOpenWindow(window, failureAnswer);
@@ -68,8 +67,11 @@ void AnswerFromOwnThread(VStitcherSettings& window, std::atomic<bool>& busy, Pag
 }
 
 std::optional<int32_t> DeliverPageAnswer(const VStitcherSettings& window, const char* data) {
-    if (!data || !IsPageAnswer(data)) return std::nullopt;
-    SendToOpenWindow(window, data);
+    const std::optional<SessionAnswer> answer = data ? ReadDeferredPageAnswer(data) : std::nullopt;
+    if (!answer) return std::nullopt;
+    // Asked in an earlier session: its window is not ours any more, and the
+    // one open now, which may even have its id, never asked.
+    if (answer->session == window.session) SendToOpenWindow(window, answer->answer);
     return 0;
 }
 

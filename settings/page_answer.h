@@ -6,7 +6,6 @@
 
 #include "settings/settings_window.h"
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -27,18 +26,19 @@ using PageWork = std::function<std::string()>;
 enum class PageWorkThread { PoolWorker, OwnThread };
 
 // Hands `work` to a worker that holds this module until the work has
-// returned, and returns at once. The thread that runs the work clears `busy`,
-// then hands its answer to the host as a deferred request; the host calls
+// returned, and returns at once. The thread that runs the work gives back
+// `turn`, taken for the window's session, then hands its answer, marked with
+// that session, to the host as a deferred request; the host calls
 // `window.deferredCall` back with it on its own thread. When the work throws,
 // or its own thread cannot be started, its answer is `failureAnswer`. Without
-// a worker (or a deferred-call object) `busy` is cleared and `failureAnswer`
-// goes to the page here and now.
-void AnswerFromOwnThread(VStitcherSettings& window, std::atomic<bool>& busy, PageWork work, std::string failureAnswer,
+// a worker (or a deferred-call object) `turn` is given back and
+// `failureAnswer` goes to the page here and now.
+void AnswerFromOwnThread(VStitcherSettings& window, RequestTurn& turn, PageWork work, std::string failureAnswer,
                          PageWorkThread where) noexcept REQUIRES(TheHostThread);
 
-// When `data` is a page answer, sends it to the settings window
-// open now, or drops it when none is, and gives Invoke's result; nothing for
-// any other text.
+// When `data` is a page answer on its way back (settings/settings_reply.h),
+// sends it to the settings window open now when that is of the session it was
+// asked in, else drops it, and gives Invoke's result; nothing for any other text.
 std::optional<int32_t> DeliverPageAnswer(const VStitcherSettings& window, const char* data) REQUIRES(TheHostThread);
 
 // Sends `text` to the settings window when one is open.

@@ -26,7 +26,6 @@ PluginSettings::PluginSettings(std::string defaultTexturesDir)
 
 PluginSettings::PluginSettings(DefaultTexturesOrigin defaultTexturesOrigin)
     : defaultTexturesOrigin_(std::move(defaultTexturesOrigin)),
-      defaultTexturesDir_(defaultTexturesOrigin_.folder),
       identifier_(kPluginDescriptor.identifier),
       includeAvatarKey_(WideToUtf8(kIncludeAvatarValue)),
       registryPath_(WideToUtf8(SettingsKeyPath())),
@@ -35,6 +34,22 @@ PluginSettings::PluginSettings(DefaultTexturesOrigin defaultTexturesOrigin)
 PluginSettings& PluginSettings::Instance() {
     static PluginSettings settings(ExplainDefaultTexturesDir());
     return settings;
+}
+
+void PluginSettings::FindDefaultTexturesDirAgain() {
+    DefaultTexturesOrigin found = ExplainDefaultTexturesDir();
+    MutexLock lock(mutex_);
+    defaultTexturesOrigin_ = std::move(found);
+}
+
+std::string PluginSettings::GetDefaultTexturesDir() const {
+    MutexLock lock(mutex_);
+    return defaultTexturesOrigin_.folder;
+}
+
+DefaultTexturesOrigin PluginSettings::GetDefaultTexturesOrigin() const {
+    MutexLock lock(mutex_);
+    return defaultTexturesOrigin_;
 }
 
 namespace {
@@ -49,7 +64,7 @@ std::string StoredOr(std::optional<std::string> value, const std::string& fallba
 std::string PluginSettings::GetIncludeAvatar() const { return StoredOr(ReadRegistryValue(includeAvatarKey_), "false"); }
 
 std::string PluginSettings::GetTexturesDir() const {
-    return StoredOr(ReadRegistryValue(texturesDirKey_), defaultTexturesDir_);
+    return StoredOr(ReadRegistryValue(texturesDirKey_), GetDefaultTexturesDir());
 }
 
 namespace {
@@ -72,7 +87,7 @@ std::optional<std::string> ReadSetting(HKEY key, const std::string& name) {
 
 RenderSettings PluginSettings::GetRenderSettings() const {
     const UniqueHKey key = OpenSettingsKey(registryPath_);
-    return {StoredOr(ReadSetting(key.get(), texturesDirKey_), defaultTexturesDir_),
+    return {StoredOr(ReadSetting(key.get(), texturesDirKey_), GetDefaultTexturesDir()),
             StoredOr(ReadSetting(key.get(), includeAvatarKey_), "false")};
 }
 

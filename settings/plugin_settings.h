@@ -5,6 +5,7 @@
 // All texts are UTF-8.
 #pragma once
 
+#include "base/thread_annotations.h"
 #include "settings/renderer_settings_file.h"
 
 #include <windows.h>
@@ -24,11 +25,15 @@ class PluginSettings {
 public:
     // Built on the first call (thread-safe); the first call derives the default textures folder.
     static PluginSettings& Instance();
+    // Derives it again, for a new session of the plug-in's (BwApiPluginInit):
+    // the module may have stayed loaded since the first, and the renderer may
+    // have been installed or set up meanwhile.
+    void FindDefaultTexturesDirAgain() EXCLUDES(mutex_);
 
     std::string GetIdentifier() const { return identifier_; }
-    std::string GetDefaultTexturesDir() const { return defaultTexturesDir_; }
-    // Where the default textures folder came from, when the record was built.
-    const DefaultTexturesOrigin& GetDefaultTexturesOrigin() const { return defaultTexturesOrigin_; }
+    std::string GetDefaultTexturesDir() const EXCLUDES(mutex_);
+    // Where the default textures folder came from, when it was derived.
+    DefaultTexturesOrigin GetDefaultTexturesOrigin() const EXCLUDES(mutex_);
     std::string GetIncludeAvatarKey() const { return includeAvatarKey_; }
     std::string GetRegistryPath() const { return registryPath_; }
     std::string GetTexturesDirKey() const { return texturesDirKey_; }
@@ -55,8 +60,8 @@ public:
     explicit PluginSettings(DefaultTexturesOrigin defaultTexturesOrigin);
 
 private:
-    DefaultTexturesOrigin defaultTexturesOrigin_;
-    std::string defaultTexturesDir_;
+    mutable Mutex mutex_;  // held only to copy the default in or out
+    DefaultTexturesOrigin defaultTexturesOrigin_ GUARDED_BY(mutex_);
     std::string identifier_;
     std::string includeAvatarKey_;
     std::string registryPath_;

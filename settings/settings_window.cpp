@@ -20,9 +20,13 @@
 namespace vx {
 namespace {
 
-// The callback ids we register the window's events under.
+// The callback ids we register the window's events under, each with the
+// session the window was opened in: a host that kept its pointers over a
+// reload still calls us with an earlier window's events.
 constexpr int32_t kSendSettingsId = 0;
 constexpr int32_t kHandleReplyId = 1;
+
+int32_t EventId(uint32_t session, int32_t event) { return static_cast<int32_t>(session % (1u << 30) * 2) + event; }
 
 // A host that cannot open the window may leave the id untouched; no real id is this.
 constexpr BwApiWindow kNoWindow = INT32_MIN;
@@ -82,7 +86,7 @@ int32_t HandleReply(VStitcherSettings& self, const std::string& reply) REQUIRES(
 }
 
 int32_t HandleBrowse(VStitcherSettings& self, const std::string& fieldFolder) REQUIRES(TheHostThread) {
-    if (self.pickerShown.exchange(true)) {
+    if (!self.pickerShown.Take(self.session)) {
         // The page waits for an answer before it asks again: a bare one
         // changes nothing and lets it ask once the picker has gone.
         SendToOpenWindow(self, BrowseAnswer({}));
@@ -121,6 +125,26 @@ int32_t HandleBrowse(VStitcherSettings& self, const std::string& fieldFolder) RE
 
 }  // namespace
 
+bool RequestTurn::Take(uint32_t session) noexcept {
+    const uint64_t mine = uint64_t{session} + 1;
+    uint64_t seen = holder_.load();
+    do {
+        if (seen == mine) return false;
+    } while (!holder_.compare_exchange_weak(seen, mine));
+    return true;
+}
+
+void RequestTurn::Give(uint32_t session) noexcept {
+    uint64_t mine = uint64_t{session} + 1;
+    holder_.compare_exchange_strong(mine, 0);
+}
+
+void BeginSettingsSession(VStitcherSettings& self) {
+    ++self.session;
+    self.windowId = 0;
+    self.windowOpen = false;
+}
+
 int32_t OpenSettingsWindow(VStitcherSettings& self) {
     // One settings window at a time: its events all reach this one object,
     // which could not tell an earlier window's replies from the new one's.
@@ -130,22 +154,19 @@ int32_t OpenSettingsWindow(VStitcherSettings& self) {
     if (window == kNoWindow) return 0;
     self.windowId = window;
     self.windowOpen = true;
-    BwApiWndHTMLEventRegister(window, kHtmlEventPageReady, &self.callback, kSendSettingsId);
-    BwApiWndHTMLEventRegister(window, kHtmlEventPageMessage, &self.callback, kHandleReplyId);
+    BwApiWndHTMLEventRegister(window, kHtmlEventPageReady, &self.callback, EventId(self.session, kSendSettingsId));
+    BwApiWndHTMLEventRegister(window, kHtmlEventPageMessage, &self.callback, EventId(self.session, kHandleReplyId));
     return 0;
 }
 
 int32_t VStitcherSettings::Invoke(BwApiGarment, int32_t callbackId, const char* data) {
-    switch (callbackId) {
-    case kSendSettingsId: return SendSettings(windowId);
-    case kHandleReplyId: {
-        const std::string text = data ? std::string(data) : std::string();
-        if (const auto start = BrowseRequestFolder(text)) return HandleBrowse(*this, *start);
-        if (const std::optional<int32_t> handled = HandleStatusRequest(*this, text)) return *handled;
-        return HandleReply(*this, text);
-    }
-    default: return 0;
-    }
+    // Any other id, an earlier session's window's too, changes nothing.
+    if (callbackId == EventId(session, kSendSettingsId)) return SendSettings(windowId);
+    if (callbackId != EventId(session, kHandleReplyId)) return 0;
+    const std::string text = data ? std::string(data) : std::string();
+    if (const auto start = BrowseRequestFolder(text)) return HandleBrowse(*this, *start);
+    if (const std::optional<int32_t> handled = HandleStatusRequest(*this, text)) return *handled;
+    return HandleReply(*this, text);
 }
 
 }  // namespace vx

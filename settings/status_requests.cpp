@@ -36,7 +36,7 @@ std::optional<int32_t> HandleStatusRequest(VStitcherSettings& window, std::strin
         // The registry and the files it names may be slow (a share that has
         // gone away); one thread at a time, whose answer serves every request
         // made meanwhile, since the page takes an answer whenever it comes.
-        if (window.statusAsked.exchange(true)) return 0;
+        if (!window.statusAsked.Take(window.session)) return 0;
         AnswerFromOwnThread(
             window, window.statusAsked, [answer = window.statusAnswer] { return Prefixed(kStatusPrefix, answer()); },
             Prefixed(kStatusPrefix, kStatusUnavailableJson), PageWorkThread::PoolWorker);
@@ -45,7 +45,7 @@ std::optional<int32_t> HandleStatusRequest(VStitcherSettings& window, std::strin
     if (text == kOpenLogFolderPrefix) {
         // The page asks once until answered; a request while a folder is still
         // being opened shares that answer, rather than opening a second window.
-        if (window.logFolderAsked.exchange(true)) return 0;
+        if (!window.logFolderAsked.Take(window.session)) return 0;
         AnswerFromOwnThread(
             window, window.logFolderAsked,
             [] { return Prefixed(kOpenLogFolderPrefix, OpenLogFolder().value_or(std::string())); },

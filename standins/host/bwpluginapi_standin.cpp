@@ -51,6 +51,7 @@ struct Deferred {
 struct Host {
     vx::Mutex mutex;
     vx::CondVar deferredArrived;
+    vx::CondVar requestsReleased;
     DWORD mainThread GUARDED_BY(mutex) = 0;
 
     // script
@@ -70,6 +71,14 @@ struct Host {
     // Unloaded: its deferred requests are dropped, those queued and those still
     // to come from its threads, until a plug-in is initialised again.
     bool pluginUnloaded GUARDED_BY(mutex) = false;
+    // A host with plain pointers: an unload forgets nothing of the plug-in's,
+    // and its deferred requests are queued and delivered as before, also once
+    // its module has gone.
+    bool unloadKeepsPointers GUARDED_BY(mutex) = false;
+    // Deferred requests wait in the caller's thread until released: the
+    // plug-in's thread is still at work while the host acts meanwhile.
+    bool holdRequests GUARDED_BY(mutex) = false;
+    int32_t requestsHeld GUARDED_BY(mutex) = 0;
     std::vector<Registration> registrations GUARDED_BY(mutex);
     std::vector<std::pair<BwApiWindow, bool>> windows GUARDED_BY(mutex);  // id, open
 };
@@ -224,6 +233,12 @@ int32_t BwApiUpdateSessionFunctionRequest_v2(const char* identifier, int32_t kin
     Host& h = TheHost();
     {
         vx::MutexLock lock(h.mutex);
+        if (h.holdRequests) {
+            ++h.requestsHeld;
+            while (!h.requestsReleased.WaitFor(h.mutex, std::chrono::hours(1),
+                                               [&]() REQUIRES(h.mutex) { return !h.holdRequests; })) {}
+            --h.requestsHeld;
+        }
         if (h.pluginUnloaded) return 0;
         h.deferred.push_back({kind, Text(data)});
     }
@@ -284,8 +299,11 @@ void StandInReset(void) {
     h.deferredCallback = nullptr;
     h.deferred.clear();
     h.pluginUnloaded = false;
+    h.unloadKeepsPointers = false;
+    h.holdRequests = false;
     h.registrations.clear();
     h.windows.clear();
+    h.requestsReleased.NotifyAll();
 }
 
 void StandInSetHostText(const char* text) {
@@ -397,11 +415,31 @@ int32_t StandInWindowOpen(BwApiWindow window) {
 void StandInForgetPlugin(void) {
     Host& h = TheHost();
     vx::MutexLock lock(h.mutex);
+    if (h.unloadKeepsPointers) return;
     h.menus.clear();
     h.deferredCallback = nullptr;
     h.deferred.clear();
     h.pluginUnloaded = true;
     h.registrations.clear();
+}
+
+void StandInSetUnloadKeepsPointers(int32_t keep) {
+    vx::MutexLock lock(TheHost().mutex);
+    TheHost().unloadKeepsPointers = keep != 0;
+}
+
+void StandInHoldRequests(int32_t hold) {
+    Host& h = TheHost();
+    {
+        vx::MutexLock lock(h.mutex);
+        h.holdRequests = hold != 0;
+    }
+    h.requestsReleased.NotifyAll();
+}
+
+int32_t StandInRequestsHeld(void) {
+    vx::MutexLock lock(TheHost().mutex);
+    return TheHost().requestsHeld;
 }
 
 }  // extern "C"

@@ -89,6 +89,9 @@ void HostSimulator::SetGarmentName(const std::string& name) { StandInSetGarmentN
 void HostSimulator::SetExportResult(int32_t result) { StandInSetExportResult(result); }
 void HostSimulator::QueueMessageBoxAnswer(int32_t answer) { StandInQueueMessageBoxAnswer(answer); }
 void HostSimulator::SetWindowId(int32_t id, bool written) { StandInSetWindowId(id, written ? 1 : 0); }
+void HostSimulator::SetUnloadKeepsPointers(bool keep) { StandInSetUnloadKeepsPointers(keep ? 1 : 0); }
+void HostSimulator::HoldRequests(bool hold) { StandInHoldRequests(hold ? 1 : 0); }
+int HostSimulator::RequestsHeld() const { return StandInRequestsHeld(); }
 
 std::vector<HostCall> HostSimulator::JournalFrom(size_t from) const {
     std::vector<HostCall> calls;

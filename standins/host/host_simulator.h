@@ -64,6 +64,12 @@ public:
     void SetExportResult(int32_t result);
     void QueueMessageBoxAnswer(int32_t answer);
     void SetWindowId(int32_t id, bool written = true);
+    // As a host with plain pointers: Unload forgets nothing, and deferred calls
+    // are delivered after it too (StandInSetUnloadKeepsPointers).
+    void SetUnloadKeepsPointers(bool keep);
+    // Deferred requests wait on the plug-in's thread until released (StandInHoldRequests).
+    void HoldRequests(bool hold);
+    int RequestsHeld() const;
 
     std::vector<HostCall> Journal() const;
     std::vector<HostCall> Calls(std::string_view function) const;

@@ -1,7 +1,7 @@
 // hostsim: a host for one plug-in, driven by a list of actions on the command line.
 //
 //   hostsim PLUGIN.dll [action ...]
-//     --host-text TEXT | --garment NAME | --export-result N | --answer N | --window-id N|none
+//     --host-text TEXT | --garment NAME | --export-result N | --answer N | --window-id N|none | --keep-pointers
 //     init | menu ID | deliver MS | html WINDOW KIND DATA | sleep MS | unload | journal
 //
 // Each action prints one line with its outcome. The exit code is 0, or 3 when the
@@ -30,7 +30,7 @@ int Usage() {
     std::fprintf(stderr,
                  "usage: hostsim PLUGIN.dll [init | menu ID | deliver MS | html WINDOW KIND DATA | "
                  "sleep MS | unload | journal | --host-text T | --garment N | --export-result N | "
-                 "--answer N | --window-id N|none] ...\n");
+                 "--answer N | --window-id N|none | --keep-pointers] ...\n");
     return 2;
 }
 
@@ -84,6 +84,8 @@ int wmain(int argc, wchar_t** wargv) {
             host.QueueMessageBoxAnswer(std::atoi(v->c_str()));
         } else if (a == "--window-id" && (v = next())) {
             host.SetWindowId(*v == "none" ? 0 : std::atoi(v->c_str()), *v != "none");
+        } else if (a == "--keep-pointers") {
+            host.SetUnloadKeepsPointers(true);
         } else {
             return Usage();
         }

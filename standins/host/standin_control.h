@@ -57,8 +57,20 @@ STANDIN_FN int32_t StandInRaiseHtmlEvent(BwApiWindow window, int32_t kind, const
 STANDIN_FN int32_t StandInWindowOpen(BwApiWindow window);
 // Drops every callback the plug-in registered, as a host does before unloading
 // it, and its deferred requests: those queued and those its threads make until
-// a plug-in is initialised again (BwApiIdentifierSet).
+// a plug-in is initialised again (BwApiIdentifierSet). Nothing at all when the
+// unload keeps the host's pointers.
 STANDIN_FN void StandInForgetPlugin(void);
+// Nonzero: the host keeps plain pointers to the plug-in's callback objects, as
+// a real one may. An unload forgets nothing, and deferred requests queued
+// before it, or made after it by the plug-in's threads, are delivered as ever,
+// into whatever is mapped at those addresses then. Off after a reset.
+STANDIN_FN void StandInSetUnloadKeepsPointers(int32_t keep);
+// Nonzero: BwApiUpdateSessionFunctionRequest_v2 does not return, and queues
+// nothing, until this is called with zero (or the stand-in is reset), so a
+// test can act as the host while the plug-in's thread is still at work.
+STANDIN_FN void StandInHoldRequests(int32_t hold);
+// How many deferred requests are being held.
+STANDIN_FN int32_t StandInRequestsHeld(void);
 
 }  // extern "C"
 

@@ -1,7 +1,10 @@
 // The real plug-in in a stand-in host, with the shell's real folder picker
 // under a virtual X display. While the picker is up, a handler of one of the
 // host's own windows unloads the plug-in, as the host's Reload entry would.
-// The host must keep running, and the folder picked then goes nowhere.
+// The host must keep running, also when it kept its pointers to the plug-in and
+// delivers the pick after the unload. The pick goes nowhere when the host
+// dropped the plug-in's requests, and at most to the window it was asked in
+// when it kept them.
 #include "base/text.h"
 #include "base/unique_handle.h"
 #include "standins/host/host_simulator.h"
@@ -29,12 +32,14 @@ const wchar_t* const kPluginModule = L"VantrixPlugin.dll";
 
 struct HostRun {
     std::optional<DWORD> apartment;  // how the host's thread is initialised, if at all
+    bool keepsPointers = false;      // the unload forgets nothing and deferred calls still come
     std::wstring start;              // the folder in the page's field
     standin::HostSimulator* host = nullptr;
     std::atomic<HWND> mainWindow{nullptr};
     std::atomic<bool> unloaded{false};
     bool pickerAsked = false;
-    bool moduleGone = false;  // the plug-in's module left the process once the picker closed
+    bool requested = false;   // the picker's thread asked for its answer after the unload
+    bool moduleKept = false;  // the plug-in's module still there once the picker's thread has returned
     int delivered = -1;       // deferred calls delivered after the unload
     std::vector<standin::HostCall> afterUnload;
 };
@@ -71,6 +76,7 @@ DWORD WINAPI HostThread(void* param) {
     if (run->apartment && CoInitializeEx(nullptr, *run->apartment) != S_OK) return 1;
     {
         standin::HostSimulator host;
+        host.SetUnloadKeepsPointers(run->keepsPointers);
         run->host = &host;
         WNDCLASSW wc{};
         wc.lpfnWndProc = &HostWindowProc;
@@ -87,8 +93,13 @@ DWORD WINAPI HostThread(void* param) {
                 // The plug-in hands the picker off and returns; the host's loop goes on.
                 run->pickerAsked = host.RaiseHtmlEvent(kWindow, 2, "browse:|" + vx::WideToUtf8(run->start)) == 0;
                 const size_t from = host.JournalSize();
-                run->moduleGone =
-                    Pump([&] { return run->unloaded && !GetModuleHandleW(kPluginModule); }, std::chrono::seconds(60));
+                run->requested =
+                    Pump([&] { return run->unloaded && !host.Calls("BwApiUpdateSessionFunctionRequest_v2").empty(); },
+                         std::chrono::seconds(60));
+                // Its thread returns right after asking, and with it the module's
+                // last reference when nothing else keeps it.
+                Pump([] { return !GetModuleHandleW(kPluginModule); }, std::chrono::seconds(1));
+                run->moduleKept = GetModuleHandleW(kPluginModule) != nullptr;
                 run->delivered = host.DeliverDeferred(500);
                 run->afterUnload = host.JournalFrom(from);
             }
@@ -99,17 +110,23 @@ DWORD WINAPI HostThread(void* param) {
     return 0;
 }
 
-TEST(PickerAndUnload, ThePluginUnloadedWhileThePickerIsUpLeavesTheHostRunningAndThePickGoesNowhere) {
+TEST(PickerAndUnload, ThePluginUnloadedWhileThePickerIsUpLeavesTheHostRunningAndThePickReachesNoOtherWindow) {
     // The host's thread in a multi-threaded apartment, or one the plug-in may
     // use as it likes: either way the picker must not keep the host's thread.
-    for (const auto apartment : {std::optional<DWORD>{COINIT_MULTITHREADED}, std::optional<DWORD>{}}) {
-        SCOPED_TRACE(apartment ? "multi-threaded host thread" : "uninitialised host thread");
+    struct Case {
+        std::optional<DWORD> apartment;
+        bool keepsPointers;
+    };
+    for (const Case c : {Case{COINIT_MULTITHREADED, false}, Case{std::nullopt, false}, Case{COINIT_MULTITHREADED, true},
+                         Case{std::nullopt, true}}) {
+        SCOPED_TRACE(std::string(c.apartment ? "multi-threaded host thread" : "uninitialised host thread") +
+                     (c.keepsPointers ? ", a host that keeps its pointers" : ", a host that drops them"));
         vxtest::RegistryScope registry;
         vxtest::TempDir dir{L"vxunload"};
         std::error_code ec;
         fs::create_directories(dir.Path() / L"Tex" / L"Chosen", ec);
         ASSERT_FALSE(ec);
-        HostRun run{apartment, (dir.Path() / L"Tex").wstring()};
+        HostRun run{c.apartment, c.keepsPointers, (dir.Path() / L"Tex").wstring()};
         vxtest::PickerUser user{L"Chosen"};
         user.whilePickerIsUp = [&run] {
             PostMessageW(run.mainWindow, kUnloadPlugin, 0, 0);
@@ -135,16 +152,21 @@ TEST(PickerAndUnload, ThePluginUnloadedWhileThePickerIsUpLeavesTheHostRunningAnd
         EXPECT_TRUE(run.pickerAsked) << "the plug-in did not take the browse request at once";
         EXPECT_TRUE(user.typed) << "no picker appeared";
         EXPECT_TRUE(run.unloaded) << "the host never unloaded the plug-in";
-        EXPECT_TRUE(run.moduleGone) << "the plug-in's module stayed after the picker closed";
-        // The picker's answer was asked for, but the host had dropped the plug-in.
-        EXPECT_EQ(run.delivered, 0);
-        bool requested = false;
+        EXPECT_TRUE(run.moduleKept) << "a module the host may still call went away";
+        // The picker's answer was asked for; a host that had dropped the plug-in
+        // drops it, one that kept its pointers delivers it.
+        EXPECT_TRUE(run.requested) << "the picker's thread made no answer";
+        EXPECT_EQ(run.delivered, c.keepsPointers ? 1 : 0);
+        bool chosen = false;
         for (const auto& call : run.afterUnload) {
-            EXPECT_NE(call.function, "BwApiWndHTMLMessageSend") << "the pick reached a page";
+            if (call.function == "BwApiWndHTMLMessageSend") {
+                EXPECT_TRUE(c.keepsPointers) << "the pick reached a page";
+                EXPECT_EQ(call.args.at(0), std::to_string(kWindow)) << "the pick reached another window";
+            }
             if (call.function == "BwApiUpdateSessionFunctionRequest_v2")
-                requested = call.args.at(2).find("Chosen") != std::string::npos;
+                chosen = call.args.at(2).find("Chosen") != std::string::npos;
         }
-        EXPECT_TRUE(requested) << "the picker's thread made no answer";
+        EXPECT_TRUE(chosen) << "the picker's answer is not the folder chosen";
     }
 }
 

@@ -562,4 +562,41 @@ TEST(HostSimulator, ItsEndLeavesTheStandInAsANewOneStarts) {
     EXPECT_EQ(next.SelectMenu(3), std::nullopt);
 }
 
+// What a plug-in's deferred requests meet at an unload: a host that drops them,
+// or one that keeps its plain pointers and delivers them all the same, those
+// queued before it and those its threads make after it. A request can be held
+// on its thread until the test lets it go, and a reset lets it go too.
+TEST(HostSimulator, AnUnloadDropsOrKeepsTheDeferredRequestsAsTheHostDoes) {
+    struct Case {
+        bool keeps;
+        int delivered;
+    };
+    for (const Case c : {Case{false, 0}, Case{true, 2}}) {
+        SCOPED_TRACE(c.keeps ? "keeps its pointers" : "drops them");
+        standin::HostSimulator host;
+        CountingMenu deferred;
+        host.SetUnloadKeepsPointers(c.keeps);
+        ASSERT_EQ(BwApiUpdateSessionFunctionSet_v2(&deferred.callback), 0);
+        ASSERT_EQ(BwApiUpdateSessionFunctionRequest_v2("id", 1, "queued before"), 0);
+        StandInForgetPlugin();  // the host unloads the plug-in
+        host.HoldRequests(true);
+        std::thread worker([] { BwApiUpdateSessionFunctionRequest_v2("id", 1, "made after"); });
+        for (int i = 0; i < 500 && host.RequestsHeld() == 0; ++i) std::this_thread::sleep_for(10ms);
+        EXPECT_EQ(host.RequestsHeld(), 1);
+        EXPECT_EQ(host.DeferredQueued(), c.keeps ? 1 : 0) << "the held one is not queued yet";
+        host.HoldRequests(false);
+        worker.join();
+        EXPECT_EQ(host.RequestsHeld(), 0);
+        EXPECT_EQ(host.DeliverDeferred(0), c.delivered);
+        EXPECT_EQ(deferred.calls, c.delivered);
+    }
+    standin::HostSimulator host;
+    host.HoldRequests(true);
+    std::thread worker([] { BwApiUpdateSessionFunctionRequest_v2("id", 1, "held"); });
+    for (int i = 0; i < 500 && host.RequestsHeld() == 0; ++i) std::this_thread::sleep_for(10ms);
+    host.Reset();
+    worker.join();  // would never return if the reset kept it
+    EXPECT_EQ(host.RequestsHeld(), 0);
+}
+
 }  // namespace

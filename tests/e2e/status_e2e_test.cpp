@@ -60,17 +60,10 @@ private:
 
 constexpr BwApiWindow kWindow = 7;  // the stand-in host's window id
 
+// Each test in a process of its own (tests/e2e/CMakeLists.txt): a job of an
+// earlier one may still be running, and hand its notice to the next.
 class StatusInHost : public PluginInHost {
 protected:
-    // A job's worker holds the module until the job has returned: the next
-    // test must load the plug-in afresh, with nothing recorded yet.
-    void TearDown() override {
-        PluginInHost::TearDown();
-        host.Unload();
-        for (int i = 0; i < 1000 && ::GetModuleHandleW(L"VantrixPlugin.dll"); ++i) ::Sleep(10);
-        EXPECT_EQ(::GetModuleHandleW(L"VantrixPlugin.dll"), nullptr) << "the plug-in stayed loaded";
-    }
-
     // Opens Settings and asks for the status as the page does: the answer, parsed.
     JsonValue AskStatus() {
         if (!host.WindowOpen(kWindow)) {

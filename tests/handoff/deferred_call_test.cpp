@@ -1,6 +1,7 @@
 // The plug-in's deferred-call object, called by the host on its own thread:
-// an answer to the settings page goes to the window open then, anything else
-// is a worker's failure shown in a notice, whatever callback id the host passes.
+// an answer to the settings page goes to the window open then, when that is of
+// the session the answer was asked in; anything else is a worker's failure
+// shown in a notice, whatever callback id the host passes.
 #include "handoff/import_job.h"
 #include "settings/settings_window.h"
 #include "standins/host/host_simulator.h"
@@ -20,12 +21,13 @@ int32_t CallAsTheHost(BwApiCallbackBase* object, int32_t callbackId, const char*
     return (*reinterpret_cast<BwApiCallbackTable* const*>(object))->invoke(object, nullptr, callbackId, data);
 }
 
-TEST(DeferredCall, APageAnswerGoesToTheOpenWindowAndAnyOtherTextIsANotice) {
+TEST(DeferredCall, APageAnswerGoesToTheOpenWindowOfItsSessionAndAnyOtherTextIsANotice) {
     vx::OnHostThread();  // this test's thread plays the host's
     vxtest::RegistryScope registry;
     standin::HostSimulator host;
     vx::VStitcherSettings window;
     vx::VStitcherImportErrorHandler handler{.settingsWindow = &window};
+    vx::BeginSettingsSession(window);  // session 1
     ASSERT_EQ(vx::OpenSettingsWindow(window), 0);
     struct Case {
         const char* data;
@@ -35,13 +37,22 @@ TEST(DeferredCall, APageAnswerGoesToTheOpenWindowAndAnyOtherTextIsANotice) {
     };
     const std::string notice = "Import failed with error: VANTRIX IMPORT FAILED";
     const Case cases[] = {
-        {"status:|{\"renderer\":null}", true, 0, {{"7", "status:|{\"renderer\":null}"}}, {}},
-        {"browse:|E:\\Picked", true, 0, {{"7", "browse:|E:\\Picked"}}, {}},
-        {"open-log-folder:|", true, 0, {{"7", "open-log-folder:|"}}, {}},
-        {"browse:|E:\\Picked", false, 0, {}, {}},  // no window open: dropped
+        {"page:1|status:|{\"renderer\":null}", true, 0, {{"7", "status:|{\"renderer\":null}"}}, {}},
+        {"page:1|browse:|E:\\Picked", true, 0, {{"7", "browse:|E:\\Picked"}}, {}},
+        {"page:1|open-log-folder:|", true, 0, {{"7", "open-log-folder:|"}}, {}},
+        {"page:1|browse:|E:\\Picked", false, 0, {}, {}},  // no window open: dropped
+        // Asked in another session: the window open now is not the asker's, whatever its id.
+        {"page:0|browse:|E:\\Picked", true, 0, {}, {}},
+        {"page:2|status:|{}", true, 0, {}, {}},
+        {"page:4294967297|status:|{}", true, 1, {}, {{"page:4294967297|status:|{}", "0"}}},  // no session's
         {notice.c_str(), true, 1, {}, {{notice, "0"}}},
         {notice.c_str(), false, 1, {}, {{notice, "0"}}},
-        // Made like an answer, but no request's: a notice, as before.
+        // Made like an answer, but of no session or no request: a notice, as before.
+        {"browse:|E:\\Picked", true, 1, {}, {{"browse:|E:\\Picked", "0"}}},
+        {"page:|browse:|", true, 1, {}, {{"page:|browse:|", "0"}}},
+        {"page:+1|browse:|", true, 1, {}, {{"page:+1|browse:|", "0"}}},
+        {"page: 1|browse:|", true, 1, {}, {{"page: 1|browse:|", "0"}}},
+        {"page:1|later:|x", true, 1, {}, {{"page:1|later:|x", "0"}}},
         {"later:|x", true, 1, {}, {{"later:|x", "0"}}},
         {"", true, 1, {}, {{"", "0"}}},
     };
@@ -63,7 +74,7 @@ TEST(DeferredCall, APageAnswerGoesToTheOpenWindowAndAnyOtherTextIsANotice) {
     // Without a settings window to give them to, every text is a notice.
     const vx::VStitcherImportErrorHandler alone;
     const size_t from = host.JournalSize();
-    EXPECT_EQ(CallAsTheHost(const_cast<BwApiCallbackBase*>(&alone.callback), 1, "status:|{}"), 1);
+    EXPECT_EQ(CallAsTheHost(const_cast<BwApiCallbackBase*>(&alone.callback), 1, "page:0|status:|{}"), 1);
     const auto calls = host.JournalFrom(from);
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].function, "BwApiWndMessageBox");

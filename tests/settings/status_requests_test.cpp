@@ -218,6 +218,60 @@ TEST_F(StatusRequests, ALateAnswerGoesToTheWindowOpenWhenItComes) {
     }
 }
 
+// The host loads the plug-in again while its module is still mapped: a new
+// session. The old window's answer reaches no window of it, not even one with
+// the old one's id, and a request of the new window made while the old one's
+// status is still being gathered gets a thread and an answer of its own; the
+// old thread, ending first, leaves the new one its turn.
+TEST_F(StatusRequests, AnAnswerOfAnEarlierSessionReachesNoWindowOfTheNextOne) {
+    vx::OnHostThread();  // this test's thread plays the host's
+    const std::string answer = R"(status:|{"renderer":null,"text":"a \"quoted\" \u00e9"})";
+    const auto askedBecomes = [&](int n) {
+        for (int i = 0; i < 100 && status.asked < n; ++i) ::Sleep(10);
+        return status.asked.load();
+    };
+    for (const BwApiWindow next : {8, kWindow}) {
+        SCOPED_TRACE("the new window's id is " + std::to_string(next));
+        host.Reset();
+        window.windowOpen = false;  // a fresh host has no window open
+        host.SetWindowId(kWindow);
+        status.asked = 0;
+        const vx::UniqueHandleKernel releaseOld(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        const vx::UniqueHandleKernel releaseNew(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        status.release = releaseOld.get();
+        Ask("status:|");
+        ASSERT_EQ(askedBecomes(1), 1);
+
+        vx::BeginSettingsSession(window);
+        host.SetWindowId(next);
+        const size_t from = host.JournalSize();
+        EXPECT_EQ(vx::OpenSettingsWindow(window), 0);
+        status.release = releaseNew.get();
+        // The new window asks. With the old one's id, the old window's
+        // registration is called as well, and changes nothing.
+        EXPECT_EQ(host.RaiseHtmlEvent(next, 2, "status:|"), 0);
+        EXPECT_EQ(askedBecomes(2), 2) << "the new window's request got no thread of its own";
+        ::SetEvent(releaseOld.get());
+        EXPECT_EQ(host.DeliverDeferred(20'000), 1) << "the old window's answer";
+        // Asked again while its own status is still being gathered: that answer serves it.
+        EXPECT_EQ(host.RaiseHtmlEvent(next, 2, "status:|"), 0);
+        EXPECT_EQ(askedBecomes(3), 2) << "a second thread for the new window";
+        ::SetEvent(releaseNew.get());
+        int delivered = 0;
+        for (int i = 0; i < 800 && delivered < 1; ++i) delivered += host.DeliverDeferred(25);
+        delivered += host.DeliverDeferred(200);
+        EXPECT_EQ(delivered, 1) << "the new window's answer, once";
+        std::vector<Args> sent, closed;
+        for (const auto& call : host.JournalFrom(from)) {
+            if (call.function == "BwApiWndHTMLMessageSend") sent.push_back(call.args);
+            if (call.function == "BwApiWndHTMLClose") closed.push_back(call.args);
+        }
+        EXPECT_EQ(sent, std::vector<Args>{(Args{std::to_string(next), answer})});
+        EXPECT_EQ(closed, std::vector<Args>{}) << "the new Settings closed the old window";
+        status.release = nullptr;
+    }
+}
+
 TEST_F(StatusRequests, OpenLogFolderAsksTheShellOnAThreadOfItsOwnAndWaitsForItsAnswer) {
     const fs::path resources = temp.Path() / L"Jos\u00e9 \u7eb9\u7406" / L"resources";
     Install(resources);
