@@ -55,8 +55,8 @@ void AnswerFromOwnThread(VStitcherSettings& window, RequestTurn& turn, PageWork 
         window.deferredCall && Guarded(false, [&] {
             // In place before the thread exists, so that its answer finds the object.
             BwApiUpdateSessionFunctionSet_v2(window.deferredCall);
-            return Start(
-                std::make_shared<const Answering>(Answering{session, std::move(work), failureAnswer, &turn}), where);
+            return Start(std::make_shared<const Answering>(Answering{session, std::move(work), failureAnswer, &turn}),
+                         where);
         });
     if (started) return;
     turn.Give(session);
