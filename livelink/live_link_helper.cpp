@@ -22,6 +22,11 @@ namespace {
 // How long an ended helper gets to be gone, and one that broke its protocol to
 // tell how it ended, before the next check starts another.
 constexpr DWORD kEndWaitMs = 2000;
+// How long a frame the helper has begun to send may take to come whole: our
+// own code writes it at once, so one that takes longer was never ours.
+constexpr uint32_t kFrameWholeWithinMs = 5000;
+// Room in its output pipe for most replies at once.
+constexpr DWORD kOutputPipeBytes = 1u << 20;
 
 struct RunningHelper {
     UniqueHandleKernel process;     // full rights: ended when it fails to answer
@@ -148,7 +153,7 @@ std::optional<RunningHelper> StartHelper(HelperSlot& slot) {
     HANDLE inRead = nullptr, inWrite = nullptr, outRead = nullptr, outWrite = nullptr;
     if (!::CreatePipe(&inRead, &inWrite, nullptr, 0)) return refused("CreatePipe");
     UniqueHandleKernel helperInput(inRead), toHelper(inWrite);
-    if (!::CreatePipe(&outRead, &outWrite, nullptr, 0)) return refused("CreatePipe");
+    if (!::CreatePipe(&outRead, &outWrite, nullptr, kOutputPipeBytes)) return refused("CreatePipe");
     UniqueHandleKernel fromHelper(outRead), helperOutput(outWrite);
     UniqueHandleKernel childInput = InheritableCopy(helperInput.get());
     UniqueHandleKernel childOutput = InheritableCopy(helperOutput.get());
@@ -212,7 +217,7 @@ std::optional<RunningHelper> StartHelper(HelperSlot& slot) {
     }
     helper.toHelper = std::move(toHelper);
     helper.fromHelper = std::move(fromHelper);
-    helper.output.emplace(helper.fromHelper.get());
+    helper.output.emplace(helper.fromHelper.get(), kFrameWholeWithinMs);
     helper.frames = std::move(frames);
     ::ResumeThread(thread.get());
     if (!WriteWhole(helper.toHelper.get(), EncodeHello(reinterpret_cast<uintptr_t>(remoteFrames)))) {

@@ -21,18 +21,24 @@ bool WriteWhole(HANDLE pipe, std::string_view bytes);
 // belongs to the next frame for it.
 class FrameReader {
 public:
-    explicit FrameReader(HANDLE pipe) : pipe_(pipe) {}
+    // With `wholeWithinMs`, a frame must have come whole that long after Next
+    // was called, or it counts as broken: for a reader that calls Next only
+    // once it knows a frame is on its way, so that a frame whose header
+    // promises more than follows cannot keep it waiting. 0: as long as it takes.
+    explicit FrameReader(HANDLE pipe, uint32_t wholeWithinMs = 0) : pipe_(pipe), wholeWithinMs_(wholeWithinMs) {}
 
     // The next frame of at most `limit` bytes; nothing when the pipe broke, or
-    // the other side sent a frame too long, empty or of an unknown kind. After
-    // nothing, the pipe is of no more use.
+    // the other side sent a frame too long, empty, of an unknown kind or, with
+    // a time for it, not whole in time. After nothing, the pipe is of no more use.
     std::optional<WireFrame> Next(size_t limit);
 
 private:
-    // Until `size` bytes from the current frame on are held; false when the pipe broke.
-    bool Hold(size_t size);
+    // Until `size` bytes from the current frame on are held; false when the
+    // pipe broke or, with `untilTick` (GetTickCount64), stayed empty until then.
+    bool Hold(size_t size, uint64_t untilTick);
 
     HANDLE pipe_;
+    uint32_t wholeWithinMs_;
     std::string buffer_;  // bytes read, from the current frame on, past `start_`
     size_t start_ = 0;
 };

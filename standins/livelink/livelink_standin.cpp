@@ -24,7 +24,7 @@
 //                       await-connect: scene_xml first waits, up to 500 ms, for another
 //                       connect, so that callers who do not take turns read each other's scene;
 //                       crash-scene: scene_xml writes to an address below 64 KiB (an access violation);
-//                       scribble-scene: scene_xml first writes 4 bytes (a length of 64 MiB) to the
+//                       scribble-scene: scene_xml first writes 4 bytes (a length of 1 MiB) to the
 //                       handle its process's command line names last
 //   livelink-mode.txt   in the scene folder: when present, its text is the mode, in place of the
 //                       variable (a test changes a library loaded in another process through it)
@@ -247,12 +247,13 @@ std::string Padded(const std::string& scene) {
 }
 
 // A library that writes where it should not: to the handle its process was
-// handed last on its command line, a length of 64 MiB and nothing after it.
+// handed last on its command line, a frame length of 1 MiB and nothing after
+// it, so that what follows is read as part of a frame that never ends.
 void ScribbleOnTheLastHandle() {
     const wchar_t* line = ::GetCommandLineW();
     const wchar_t* last = std::wcsrchr(line, L' ');
     const unsigned long long value = last ? std::wcstoull(last + 1, nullptr, 10) : 0;
-    const unsigned char junk[] = {0x00, 0x00, 0x00, 0x04};
+    const unsigned char junk[] = {0x00, 0x00, 0x10, 0x00};
     DWORD written = 0;
     const bool wrote = value && ::WriteFile(reinterpret_cast<HANDLE>(static_cast<uintptr_t>(value)), junk, sizeof junk,
                                             &written, nullptr);
