@@ -20,10 +20,12 @@ namespace {
 
 // A relative folder is no folder: the host would write relative to its current
 // folder, and the job later remove that name wherever the current folder is then.
+// Nor is one that only looks like a folder (a device, a namespace, a trailing
+// blank): the window's Save refuses the same ones.
 // Whether it exists and what it is, for the claim, from one look at it. A folder
 // whose existence cannot be decided counts as missing, so the user is asked.
 ExportFolder LookAt(const std::string& folder) {
-    return IsAbsoluteFolder(folder) ? ExamineExportFolder(folder) : ExportFolder{};
+    return IsPlainFolder(folder) ? ExamineExportFolder(folder) : ExportFolder{};
 }
 
 // The file always lies directly in the folder: the name is one cleaned element.
@@ -77,8 +79,8 @@ RenderResult RunRenderCommand(std::string& currentGarmentName, BwApiGarment garm
         examined = LookAt(folder);
     }
 
-    // A missing default is the host's to report; an empty or relative one cannot be used.
-    if (!IsAbsoluteFolder(folder)) {
+    // A missing default is the host's to report; an empty, relative or other unusable one cannot be used.
+    if (!IsPlainFolder(folder)) {
         ShowNotice(kNoTexturesFolderNotice);
         return RenderOutcome::NotExported;
     }

@@ -13,9 +13,11 @@ struct SettingsReply {
     std::string folder;
 };
 
-// The page's reply "include-avatar:folder", split at the first colon.
-// Without a colon, both parts are the whole text.
-SettingsReply SplitSettingsReply(std::string_view reply);
+// The page's reply "include-avatar:folder": "true:" or "false:" and the folder.
+// Nothing for any other text: the include-avatar part goes into the export
+// request as a JSON literal, so "TRUE", or "true" after a byte-order mark,
+// would break it.
+std::optional<SettingsReply> ReadSettingsReply(std::string_view reply);
 
 // The page asks for the folder picker with this prefix and the folder in its
 // field; the plug-in answers with the same prefix and the chosen folder, or

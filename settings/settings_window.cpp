@@ -68,16 +68,19 @@ int32_t HandleReply(VStitcherSettings& self, const std::string& reply) REQUIRES(
         CloseWindow(self);
         return 0;
     }
-    const SettingsReply parts = SplitSettingsReply(reply);
+    const std::optional<SettingsReply> read = ReadSettingsReply(reply);
+    if (!read) return TryAgain(self, kNoTexturesFolderNotice);
+    const SettingsReply& parts = *read;
     const PluginSettings& settings = PluginSettings::Instance();
     const std::string defaultFolder = settings.GetDefaultTexturesDir();
     // With no default to fall back on, an empty folder stores "no folder", so
     // the avatar choice can be saved alone; the render command then says
     // there is no folder. A relative folder would be resolved against
-    // whatever the host's current folder is at export time. The default
+    // whatever the host's current folder is at export time; the render
+    // command checks the folder with the same IsPlainFolder. The default
     // folder is accepted before it exists: the renderer creates it.
     const bool noFolder = parts.folder.empty() && defaultFolder.empty();
-    const bool usable = noFolder || (IsAbsoluteFolder(parts.folder) &&
+    const bool usable = noFolder || (IsPlainFolder(parts.folder) &&
                                      (parts.folder == defaultFolder || IsExistingDirectory(parts.folder)));
     if (!usable) return TryAgain(self, kNoTexturesFolderNotice);
     if (!settings.SaveSettings(parts.includeAvatar, parts.folder)) return TryAgain(self, kSettingsNotSavedNotice);
@@ -163,7 +166,10 @@ int32_t VStitcherSettings::Invoke(BwApiGarment, int32_t callbackId, const char* 
     // Any other id, an earlier session's window's too, changes nothing.
     if (callbackId == EventId(session, kSendSettingsId)) return SendSettings(windowId);
     if (callbackId != EventId(session, kHandleReplyId)) return 0;
-    const std::string text = data ? std::string(data) : std::string();
+    // Cancel is an empty text; a message with no data at all is none of the
+    // page's and changes nothing.
+    if (!data) return 0;
+    const std::string text(data);
     if (const auto start = BrowseRequestFolder(text)) return HandleBrowse(*this, *start);
     if (const std::optional<int32_t> handled = HandleStatusRequest(*this, text)) return *handled;
     return HandleReply(*this, text);

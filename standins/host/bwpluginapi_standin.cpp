@@ -398,7 +398,7 @@ int32_t StandInRaiseHtmlEvent(BwApiWindow window, int32_t kind, const char* data
             if (r.window == window && r.kind == kind) matching.push_back(r);
     }
     for (const auto& r : matching) {
-        const int32_t result = CallSlot1(r.callback, nullptr, r.callbackId, data ? data : "");
+        const int32_t result = CallSlot1(r.callback, nullptr, r.callbackId, data);
         if (lastResult) *lastResult = result;
     }
     return static_cast<int32_t>(matching.size());

@@ -82,6 +82,12 @@ std::optional<int32_t> HostSimulator::RaiseHtmlEvent(BwApiWindow window, int32_t
     return result;
 }
 
+std::optional<int32_t> HostSimulator::RaiseHtmlEventWithoutData(BwApiWindow window, int32_t kind) {
+    int32_t result = 0;
+    if (StandInRaiseHtmlEvent(window, kind, nullptr, &result) == 0) return std::nullopt;
+    return result;
+}
+
 bool HostSimulator::WindowOpen(BwApiWindow window) const { return StandInWindowOpen(window) != 0; }
 
 void HostSimulator::SetHostText(const std::string& text) { StandInSetHostText(text.c_str()); }

@@ -57,6 +57,8 @@ public:
     bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
     // Result of the last callback called, or nullopt when none is registered for it.
     std::optional<int32_t> RaiseHtmlEvent(BwApiWindow window, int32_t kind, const std::string& data);
+    // The same event with no data at all, as a host may deliver a page message that is not text.
+    std::optional<int32_t> RaiseHtmlEventWithoutData(BwApiWindow window, int32_t kind);
     bool WindowOpen(BwApiWindow window) const;
 
     void SetHostText(const std::string& text);

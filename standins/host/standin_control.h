@@ -51,7 +51,8 @@ STANDIN_FN int32_t StandInInvokeMenu(int32_t id, BwApiGarment garment, int32_t* 
 STANDIN_FN int32_t StandInDeliverDeferred(int32_t timeoutMs);
 // How many deferred requests are queued, not yet delivered.
 STANDIN_FN int32_t StandInDeferredQueued(void);
-// Calls every callback registered for that window and event kind; returns how many were called.
+// Calls every callback registered for that window and event kind with the data as given, null
+// included; returns how many were called.
 STANDIN_FN int32_t StandInRaiseHtmlEvent(BwApiWindow window, int32_t kind, const char* data, int32_t* lastResult);
 // Whether a window that was opened is still open (not closed through BwApiWndHTMLClose).
 STANDIN_FN int32_t StandInWindowOpen(BwApiWindow window);

@@ -339,6 +339,30 @@ TEST_F(RenderCommand, ARelativeStoredFolderIsAskedAboutAsAMissingOne) {
     }
 }
 
+// A folder that exists only as Windows reads the text, or is no folder of
+// the file system's, is asked about like a missing one: the file path built
+// from the text as written would name another place, or none.
+TEST_F(RenderCommand, AFolderThatOnlyLooksLikeOneIsAskedAboutAsAMissingOne) {
+    const std::string folder = Folder();
+    const std::string stored[] = {folder + " ", folder + ".", "\\\\?\\" + folder, "\\\\.\\" + folder,
+                                  folder + "\\CON"};
+    for (const std::string& text : stored) {
+        SCOPED_TRACE(text);
+        host.Reset();
+        Handoff::calls = 0;
+        StoreFolder(text);
+        host.SetGarmentName("Coat");
+        EXPECT_EQ(RenderWith(Handoff::Accept), RenderOutcome::HandedOver);
+        const std::string question =
+            "The path " + text + " is invalid so the path " + DefaultFolderEnvironment::defaultFolder + " will be used instead";
+        EXPECT_EQ(Notices(), std::vector<std::string>{question + "|1"});
+        EXPECT_EQ(Handoff::calls, 1);
+        EXPECT_EQ(Handoff::filePath, FileIn(DefaultFolderEnvironment::defaultFolder, "Coat"));
+        std::error_code ec;
+        fs::remove(vx::Utf8Path(Handoff::filePath), ec);
+    }
+}
+
 TEST_F(RenderCommand, AGarmentStillBeingSentIsNotExportedAgain) {
     StoreFolder(Folder());
     ASSERT_EQ(Run("Dress", Handoff::KeepRunning), RenderOutcome::HandedOver);

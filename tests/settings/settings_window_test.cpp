@@ -202,7 +202,23 @@ TEST_F(SettingsWindow, OnlyAnExistingAbsoluteFolderOrTheDefaultIsStoredAndCloses
         {"", 0, nullptr, nullptr},
         {"true:{dir}", 0, "true", "{dir}"},
         {"false:{dir}", 0, "false", "{dir}"},
-        {"maybe:{dir}", 0, "maybe", "{dir}"},  // the include-avatar part is the page's business
+        // The include-avatar part goes into the export request as JSON: exactly true or false.
+        {"maybe:{dir}", 1, nullptr, nullptr},
+        {"TRUE:{dir}", 1, nullptr, nullptr},
+        {"False:{dir}", 1, nullptr, nullptr},
+        {"\xEF\xBB\xBFtrue:{dir}", 1, nullptr, nullptr},  // after a byte-order mark
+        {" true:{dir}", 1, nullptr, nullptr},
+        {"1:{dir}", 1, nullptr, nullptr},
+        {":{dir}", 1, nullptr, nullptr},
+        // Existing as Windows reads them, but not as written: the export path would differ.
+        {"true:{dir} ", 1, nullptr, nullptr},
+        {"true:{dir}.", 1, nullptr, nullptr},
+        {"true:{dir}\\..\\Data.", 1, nullptr, nullptr},
+        // Namespaces and devices.
+        {"true:\\\\?\\{dir}", 1, nullptr, nullptr},
+        {"true:\\\\.\\{dir}", 1, nullptr, nullptr},
+        {"true:\\\\.\\{drive}\\", 1, nullptr, nullptr},
+        {"true:{dir}\\NUL", 1, nullptr, nullptr},
         {"false:{file}", 1, nullptr, nullptr},
         {"false:{dir}\\missing", 1, nullptr, nullptr},
         {"true:{default}", 0, "true", "{default}"},                         // not on disk, yet accepted
@@ -371,6 +387,23 @@ TEST_F(SettingsWindow, WithoutAColonTheWholeReplyIsAFolderRelativeToTheCurrentOn
     EXPECT_EQ(Notices(), std::vector<std::string>{kNotice});
     EXPECT_FALSE(vxtest::RegKeyExists(HKEY_CURRENT_USER, kKey));
     EXPECT_TRUE(host.WindowOpen(kWindow));
+}
+
+// A page message that is not text reaches the plug-in as no data: it is no
+// Cancel (an empty text), so the window stays as it was.
+TEST_F(SettingsWindow, AMessageWithoutDataChangesNothing) {
+    Open();
+    EXPECT_EQ(host.RaiseHtmlEventWithoutData(kWindow, 2), 0);
+    EXPECT_TRUE(host.WindowOpen(kWindow));
+    EXPECT_EQ(Closings(), 0u);
+    EXPECT_EQ(Notices(), std::vector<std::string>{});
+    EXPECT_TRUE(host.Calls("BwApiWndHTMLMessageSend").empty());
+    EXPECT_FALSE(vxtest::RegKeyExists(HKEY_CURRENT_USER, kKey));
+
+    // The window still takes the page's Cancel afterwards.
+    EXPECT_EQ(Reply(""), 0);
+    EXPECT_FALSE(host.WindowOpen(kWindow));
+    EXPECT_EQ(host.Violations(), 0);
 }
 
 TEST_F(SettingsWindow, ACorrectedReplyAfterARefusedOneIsStored) {
