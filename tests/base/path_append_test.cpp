@@ -55,8 +55,8 @@ TEST(IsPlainFolder, OnlyWhatNamesAFolderAsWritten) {
         {"C:\\Textures\\.\\Sub", true},
         {"C:\\Textures\\..", true},
         {"C:\\Consoles\\Nullable\\COM10\\LPT\\Auxiliary", true},  // only begin like devices
-        {"C:\\.nul", true},                                             // nothing before the dot
-        {"C:\\Tex\xC2\xA0", true},                                      // a no-break space is a character of the name
+        {"C:\\.nul", true},                                       // nothing before the dot
+        {"C:\\Tex\xC2\xA0", true},                                // a no-break space is a character of the name
         // Relative, as IsAbsoluteFolder says.
         {"tex", false},
         {"", false},

@@ -344,8 +344,7 @@ TEST_F(RenderCommand, ARelativeStoredFolderIsAskedAboutAsAMissingOne) {
 // from the text as written would name another place, or none.
 TEST_F(RenderCommand, AFolderThatOnlyLooksLikeOneIsAskedAboutAsAMissingOne) {
     const std::string folder = Folder();
-    const std::string stored[] = {folder + " ", folder + ".", "\\\\?\\" + folder, "\\\\.\\" + folder,
-                                  folder + "\\CON"};
+    const std::string stored[] = {folder + " ", folder + ".", "\\\\?\\" + folder, "\\\\.\\" + folder, folder + "\\CON"};
     for (const std::string& text : stored) {
         SCOPED_TRACE(text);
         host.Reset();
@@ -353,8 +352,8 @@ TEST_F(RenderCommand, AFolderThatOnlyLooksLikeOneIsAskedAboutAsAMissingOne) {
         StoreFolder(text);
         host.SetGarmentName("Coat");
         EXPECT_EQ(RenderWith(Handoff::Accept), RenderOutcome::HandedOver);
-        const std::string question =
-            "The path " + text + " is invalid so the path " + DefaultFolderEnvironment::defaultFolder + " will be used instead";
+        const std::string question = "The path " + text + " is invalid so the path " +
+                                     DefaultFolderEnvironment::defaultFolder + " will be used instead";
         EXPECT_EQ(Notices(), std::vector<std::string>{question + "|1"});
         EXPECT_EQ(Handoff::calls, 1);
         EXPECT_EQ(Handoff::filePath, FileIn(DefaultFolderEnvironment::defaultFolder, "Coat"));
