@@ -80,7 +80,7 @@ StatusReport GatherStatus() {
     report.defaultTextures = settings.GetDefaultTexturesOrigin();
     report.texturesIsDefault = report.texturesFolder == report.defaultTextures.folder;
     // Asked as the render command asks it, links followed.
-    if (IsAbsoluteFolder(report.texturesFolder)) {
+    if (IsPlainFolder(report.texturesFolder)) {
         const std::wstring folder = Utf8ToWide(report.texturesFolder);
         report.texturesExists = Exists(folder);
         report.texturesIsFolder = report.texturesExists && IsDirectory(folder);

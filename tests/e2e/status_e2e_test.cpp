@@ -416,6 +416,18 @@ TEST_F(StatusInHost, APlugInWithoutItsHelperProgramSaysWhichFileIsMissing) {
     EXPECT_EQ(status["renders"][0]["reason"].Text(), "VANTRIX LIVE LINK FAILED") << last;
 }
 
+// A stored folder that only looks like an existing one ("C:\Tex " names
+// "C:\Tex" to Windows, but not as the folder of a file) is no folder the next
+// render can use, as the view tells it.
+TEST_F(StatusInHost, AStoredFolderThatOnlyLooksLikeOneIsNoFolder) {
+    vxtest::SetRegValue(HKEY_CURRENT_USER, kSettingsKey, L"TexturesDir", folder.wstring() + L" ");
+    LoadPlugin();
+    const JsonValue status = AskStatus();
+    EXPECT_EQ(status["textures"]["folder"].Text(), Utf8(folder) + " ") << last;
+    EXPECT_EQ(status["textures"]["exists"].Bool(), false) << last;
+    EXPECT_EQ(status["textures"]["is_folder"].Bool(), false) << last;
+}
+
 // Only five are kept; what a garment's name holds reaches the page as JSON text.
 TEST_F(StatusInHost, KeepsTheLastFiveRendersWhateverTheirNames) {
     // No renderer: each job ends at once, "not found".
