@@ -67,15 +67,17 @@ RendererExit HowItEnded(HANDLE process, int64_t sinceLaunchMs) {
     return ended;
 }
 
-// The end of every job, however it ended.
-void EndImportJob(const ImportJob& job) noexcept {
-    // Each step on its own, so that one failing skips none of the others.
-    // A file still held open by the renderer stays; one already gone is no error.
-    Guarded([&] { RemoveFile(Utf8ToWide(job.filePath)); });
-    // Only now may another render export to this path again.
-    ReleaseExportFile(job.filePath);
-    if (job.status == ImportStatus::Success) return;
-    Guarded([&] { RequestDeferredCall(kDeferredShowNotice, FailureText(job).c_str()); });
+// Removes the job's file, trying again while the renderer may still hold it,
+// until the budget is spent; one already gone is no error. False when it stays.
+bool RemoveJobFile(const ImportJob& job, const ImportClock& clock) noexcept {
+    return Guarded(false, [&] {
+        const std::wstring path = Utf8ToWide(job.filePath);
+        for (;;) {
+            if (RemoveFile(path)) return true;
+            if (clock.nowMs(clock.context) >= job.budgetEndsMs) return false;
+            clock.pauseMs(clock.context, nullptr, kRemovalRetryMs);
+        }
+    });
 }
 
 // A job in the Status view's recent renders, begun by the thread that starts
@@ -117,13 +119,27 @@ void EndRenderRecord(const RenderRecordStart& record, const ImportJob& job) noex
                         job.rendererExit, job.helperExit);
 }
 
+// The end of every job, however it ended. Each step on its own, so that one
+// failing skips none of the others.
+void EndImportJob(const ImportJob& job, const ImportClock& clock, const RenderRecordStart& record) noexcept {
+    EndRenderRecord(record, job);
+    const bool removed = Guarded(false, [&] { return RemoveFile(Utf8ToWide(job.filePath)); });
+    // The notice does not wait for the file: a renderer that still reads it is no failure of the job's.
+    if (job.status != ImportStatus::Success)
+        Guarded([&] { RequestDeferredCall(kDeferredShowNotice, FailureText(job).c_str()); });
+    if (!removed && !RemoveJobFile(job, clock)) {
+        FILE_LOG(logWARNING) << "The file of \"" << job.modelName << "\" could not be removed and was left at "
+                             << job.filePath;
+        if (record.id != 0) Guarded([&] { TheRecentRenders().LeftFile(record.id, job.filePath); });
+    }
+    // Only now may another render export to this path again.
+    ReleaseExportFile(job.filePath);
+}
+
 void RunRecordedImportJob(std::string modelName, std::string filePath, const ImportClock& clock,
                           const RenderRecordStart& record) noexcept {
     ImportJob job{std::move(modelName), std::move(filePath), ImportStatus::Success};
-    ScopeExit end([&job, &record]() noexcept {
-        EndRenderRecord(record, job);
-        EndImportJob(job);
-    });
+    ScopeExit end([&job, &clock, &record]() noexcept { EndImportJob(job, clock, record); });
     // Whatever broke, no poll confirmed the model. An exception leaving a
     // thread's body would end the host's process.
     if (!Guarded([&] { WaitForImport(job, clock); }) && job.status == ImportStatus::Success)
@@ -158,6 +174,7 @@ void WaitForImport(ImportJob& job, const ImportClock& clock) {
     }
     const int64_t start = clock.nowMs(clock.context);
     const int64_t spent = start + kImportBudgetMs;
+    job.budgetEndsMs = spent;
     int64_t pollStart = start;
     PollResult poll;
     bool ended = false;  // the renderer's process

@@ -8,6 +8,8 @@
 #include "base/text.h"
 #include "export/export_claims.h"
 #include "handoff/import_job.h"
+#include "handoff/recent_renders.h"
+#include "handoff/status_report.h"
 #include "livelink/vantrixlive_loader.h"
 #include "standins/host/host_simulator.h"
 #include "tests/support/standin_renderer.h"
@@ -508,6 +510,47 @@ TEST_F(Polls, TheLibraryLoadsOnlyInTheHelperAndStaysLoadedThere) {
     EXPECT_EQ(std::count_if(log.begin(), log.end(),
                             [](const std::string& l) { return l.find("started the live-link helper ") != l.npos; }),
               1);
+}
+
+// A renderer may still hold the file when the job ends: the job tries again
+// until its budget is spent, and a file that outlasts that is told as left,
+// where it is, in the recent render and the trace log. Either way the file is
+// free for the next render afterwards, and success stays silent.
+TEST_F(Polls, AFileTheRendererStillHoldsIsRemovedOnceFreedOrToldAsLeft) {
+    const auto at = vxtest::InstallStandInRenderer(dir);
+    standins.SetLifetime(12000);
+    struct Case {
+        const char* garment;
+        const wchar_t* behaviour;  // the budget takes about 2 s of real time
+        bool left;
+    };
+    for (const Case& c : {Case{"Brief Hold", L"hold:600", false}, Case{"Long Hold", L"hold:9000", true}}) {
+        standins.SetRenderer(c.behaviour);
+        Job job{c.garment};
+        job.file = ClaimedFile(job.garment);
+        job.Start();
+        AwaitJobs({&job}, std::chrono::seconds(30));
+        std::error_code ec;
+        EXPECT_EQ(fs::exists(fs::path(vx::Utf8ToWide(job.file)), ec), c.left) << c.garment;
+        EXPECT_TRUE(FileIsFree(job.file)) << c.garment;
+        const std::vector<vx::RenderRecord> recent = vx::TheRecentRenders().Newest();
+        ASSERT_FALSE(recent.empty());
+        EXPECT_EQ(recent[0].garment, c.garment);
+        EXPECT_EQ(recent[0].outcome, vx::JobOutcome::Arrived) << c.garment;
+        EXPECT_EQ(recent[0].leftFile, c.left ? job.file : "") << c.garment;
+        vx::StatusReport report;
+        report.renders = {recent[0]};
+        std::string escaped;
+        for (char ch : job.file) escaped += ch == '\\' ? std::string("\\\\") : std::string(1, ch);
+        EXPECT_EQ(vx::StatusJson(report).find("\"left_file\":\"" + escaped + "\"") != std::string::npos, c.left)
+            << vx::StatusJson(report);
+        const auto log = LogLines(at);
+        const std::string told = "could not be removed and was left at " + job.file;
+        EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                                [&](const std::string& l) { return l.find(told) != l.npos; }),
+                  c.left ? 1 : 0)
+            << c.garment << "\n" << ::testing::PrintToString(log);
+    }
 }
 
 }  // namespace
