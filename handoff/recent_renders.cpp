@@ -6,7 +6,8 @@
 namespace vx {
 
 uint64_t RecentRenders::Begin(std::string garment, std::string startedAt, int64_t startedMs) {
-    Entry entry{0, RenderRecord{std::move(garment), std::move(startedAt), startedMs, JobOutcome::Waiting, 0, {}, {}, {}, {}}};
+    Entry entry{
+        0, RenderRecord{std::move(garment), std::move(startedAt), startedMs, JobOutcome::Waiting, 0, {}, {}, {}, {}}};
     MutexLock lock(mutex_);
     entry.id = nextId_++;
     entries_.push_back(std::move(entry));

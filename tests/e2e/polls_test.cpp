@@ -151,15 +151,16 @@ TEST_F(Polls, AnImportSucceedsOnlyWhenTheRenderersSceneShowsTheModel) {
         const wchar_t* atLastPoll = nullptr;  // the library's manner from the 21st poll on
     };
     const Case cases[] = {
+        // A renderer that has closed can confirm nothing: one more poll, and the job ends.
+        // First, while no other renderer of the program runs that an exit with 0 could have handed the file to.
+        {L"exit", L"normal", "Gone", vx::ImportStatus::RendererClosed},
+        {L"exit:3", L"normal", "Refused", vx::ImportStatus::RendererClosed},
         {L"instant", L"normal", "Plain", vx::ImportStatus::Success},
         {L"depth:4", L"normal", "Four Deep", vx::ImportStatus::Success},
         {L"depth:5", L"normal", "Five Deep", vx::ImportStatus::ImportFailed},
         {L"inactive", L"normal", "Hidden", vx::ImportStatus::ImportFailed},
         {L"case", L"normal", "Shouting", vx::ImportStatus::ImportFailed},
         {L"never", L"normal", "Absent", vx::ImportStatus::ImportFailed},
-        // A renderer that has closed can confirm nothing: one more poll, and the job ends.
-        {L"exit", L"normal", "Gone", vx::ImportStatus::RendererClosed},
-        {L"exit:3", L"normal", "Refused", vx::ImportStatus::RendererClosed},
         {L"delay:1000", L"normal", "Late", vx::ImportStatus::Success},
         // What the library itself may answer.
         {L"instant", L"garbage", "Garbled", vx::ImportStatus::ImportFailed},
@@ -546,10 +547,10 @@ TEST_F(Polls, AFileTheRendererStillHoldsIsRemovedOnceFreedOrToldAsLeft) {
             << vx::StatusJson(report);
         const auto log = LogLines(at);
         const std::string told = "could not be removed and was left at " + job.file;
-        EXPECT_EQ(std::count_if(log.begin(), log.end(),
-                                [&](const std::string& l) { return l.find(told) != l.npos; }),
+        EXPECT_EQ(std::count_if(log.begin(), log.end(), [&](const std::string& l) { return l.find(told) != l.npos; }),
                   c.left ? 1 : 0)
-            << c.garment << "\n" << ::testing::PrintToString(log);
+            << c.garment << "\n"
+            << ::testing::PrintToString(log);
     }
 }
 
