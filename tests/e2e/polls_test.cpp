@@ -554,4 +554,41 @@ TEST_F(Polls, AFileTheRendererStillHoldsIsRemovedOnceFreedOrToldAsLeft) {
     }
 }
 
+// While another process of the same program runs, only an exit with 0 is a
+// hand-off: the job follows that process until the budget is spent, and says
+// so in the trace log. Any other exit code is told at once.
+TEST_F(Polls, OnlyAnExitWithZeroWhileAnotherInstanceRunsIsFollowed) {
+    const auto at = vxtest::InstallStandInRenderer(dir);
+    standins.SetLifetime(30000);
+    standins.SetRenderer(L"instant");
+    const fs::path kept = dir.Path() / L"Keeper.fbx";
+    vxtest::WriteFile(kept, "Kaydara FBX Binary  ");
+    const std::optional<vx::LaunchedRenderer> keeper =
+        vx::LaunchRenderer({"Keeper", vx::PathToUtf8(kept)}, at.binName.wstring());
+    ASSERT_TRUE(keeper);
+    struct Case {
+        const wchar_t* behaviour;
+        const char* garment;
+        vx::ImportStatus status;
+        bool followed;
+    };
+    for (const Case& c : {Case{L"exit:3", "Refused", vx::ImportStatus::RendererClosed, false},
+                          Case{L"exit", "Passed", vx::ImportStatus::ImportFailed, true}}) {
+        standins.SetRenderer(c.behaviour);
+        QuickTime time;
+        EXPECT_EQ(Import(c.garment, &time), c.status) << c.garment;
+        if (c.followed)
+            EXPECT_GE(time.now, 20000) << c.garment << ": the whole budget";
+        else
+            EXPECT_LT(time.pauses, 5) << c.garment << ": not the budget";
+        const auto log = LogLines(at);
+        const std::string told =
+            "handed the model \"" + std::string(c.garment) + "\" on: following Vantrix " + std::to_string(keeper->pid);
+        EXPECT_EQ(std::count_if(log.begin(), log.end(), [&](const std::string& l) { return l.find(told) != l.npos; }),
+                  c.followed ? 1 : 0)
+            << c.garment << "\n"
+            << ::testing::PrintToString(log);
+    }
+}
+
 }  // namespace
