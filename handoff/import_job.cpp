@@ -163,8 +163,8 @@ std::string PidList(const std::vector<uint32_t>& pids) {
 // job (confirmed, or a failure of its own set in job.status).
 bool FollowHandOff(ImportJob& job, std::vector<uint32_t> pids, const std::wstring& exe, uint32_t launched,
                    const ImportClock& clock, int64_t start) {
-    FILE_LOG(logINFO) << "Vantrix " << launched << " exited with 0 and handed the model \"" << job.modelName
-                      << "\" on: following Vantrix " << PidList(pids);
+    FILE_LOG(logDEBUG4) << "Vantrix " << launched << " exited with 0 and handed the model \"" << job.modelName
+                        << "\" on: following Vantrix " << PidList(pids);
     for (;;) {
         for (const uint32_t pid : pids) {
             const int64_t pollStart = clock.nowMs(clock.context);
@@ -190,7 +190,7 @@ bool FollowHandOff(ImportJob& job, std::vector<uint32_t> pids, const std::wstrin
         std::vector<uint32_t> now = OtherProcessesOf(exe, launched);
         if (now.empty()) return false;  // those closed too
         if (now != pids) {
-            FILE_LOG(logINFO) << "following Vantrix " << PidList(now) << " now";
+            FILE_LOG(logDEBUG4) << "following Vantrix " << PidList(now) << " now";
         }
         pids = std::move(now);
     }
