@@ -151,14 +151,16 @@ TEST_F(RenderToVantrix, PathsWithSpacesAndLettersOutsideAsciiReachTheRenderer) {
     EXPECT_TRUE(Notices().empty());
 }
 
-TEST_F(RenderToVantrix, AFileTheRendererHoldsOpenStaysAndTheJobStillSucceeds) {
+TEST_F(RenderToVantrix, AFileTheRendererHoldsOpenIsRemovedOnceFreedAndTheJobStillSucceeds) {
     vxtest::InstallStandInRenderer(dir);
     standins.SetRenderer(L"hold:4000");
     LoadPlugin();
     ASSERT_EQ(Render("Held"), 0);
-    // The job has confirmed and tried to remove the file by the time the renderer lets go.
+    // The job has confirmed and tried to remove the file by the time the renderer lets go;
+    // it tries again until the budget is spent.
     ASSERT_TRUE(host.RunUntil([&] { return TraceCount("released the file") == 1; }, 10s));
-    EXPECT_TRUE(Exists(FileOf("Held"))) << ::testing::PrintToString(standins.TraceLines());
+    EXPECT_TRUE(host.RunUntil([&] { return !Exists(FileOf("Held")); }, 5s))
+        << ::testing::PrintToString(standins.TraceLines());
     EXPECT_TRUE(Notices().empty());
     fs::remove(FileOf("Held"), ec);
 }
