@@ -1,10 +1,12 @@
 #include "base/file_system.h"
 
+#include "base/guard.h"
 #include "base/unique_handle.h"
 
 #include <windows.h>
 
 #include <atomic>
+#include <optional>
 
 namespace vx {
 namespace {
@@ -47,8 +49,26 @@ bool Exists(const std::wstring& path) noexcept {
     return !path.empty() && TargetAttributes(path, attributes);
 }
 
+// The path as Windows' calls take it past MAX_PATH: made whole first (the
+// prefix turns off the parsing of "/", "." and ".."), then "\\?\" or, for a
+// share, "\\?\UNC\". Nothing when it cannot be made whole.
+static std::optional<std::wstring> LongPath(const std::wstring& path) {
+    if (path.starts_with(L"\\\\?\\") || path.starts_with(L"\\\\.\\")) return path;
+    const DWORD needed = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (needed == 0) return std::nullopt;
+    std::wstring full(needed, L'\0');
+    const DWORD length = ::GetFullPathNameW(path.c_str(), needed, full.data(), nullptr);
+    if (length == 0 || length >= needed) return std::nullopt;
+    full.resize(length);
+    if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
+    return L"\\\\?\\" + full;
+}
+
 bool RemoveFile(const std::wstring& path) noexcept {
-    if (::DeleteFileW(path.c_str())) return true;
+    const std::optional<std::wstring> longPath = Guarded(std::optional<std::wstring>{}, [&] { return LongPath(path); });
+    if (!longPath) return false;
+    if (::DeleteFileW(longPath->c_str())) return true;
+    // Only these say the file is not there; any other failure leaves it in place.
     const DWORD error = ::GetLastError();
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }

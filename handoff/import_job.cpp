@@ -19,11 +19,15 @@
 
 #include <windows.h>
 
+#include <tlhelp32.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace vx {
 namespace {
@@ -67,15 +71,17 @@ RendererExit HowItEnded(HANDLE process, int64_t sinceLaunchMs) {
     return ended;
 }
 
-// The end of every job, however it ended.
-void EndImportJob(const ImportJob& job) noexcept {
-    // Each step on its own, so that one failing skips none of the others.
-    // A file still held open by the renderer stays; one already gone is no error.
-    Guarded([&] { RemoveFile(Utf8ToWide(job.filePath)); });
-    // Only now may another render export to this path again.
-    ReleaseExportFile(job.filePath);
-    if (job.status == ImportStatus::Success) return;
-    Guarded([&] { RequestDeferredCall(kDeferredShowNotice, FailureText(job).c_str()); });
+// Removes the job's file, trying again while the renderer may still hold it,
+// until the budget is spent; one already gone is no error. False when it stays.
+bool RemoveJobFile(const ImportJob& job, const ImportClock& clock) noexcept {
+    return Guarded(false, [&] {
+        const std::wstring path = Utf8ToWide(job.filePath);
+        for (;;) {
+            if (RemoveFile(path)) return true;
+            if (clock.nowMs(clock.context) >= job.budgetEndsMs) return false;
+            clock.pauseMs(clock.context, nullptr, kRemovalRetryMs);
+        }
+    });
 }
 
 // A job in the Status view's recent renders, begun by the thread that starts
@@ -117,13 +123,102 @@ void EndRenderRecord(const RenderRecordStart& record, const ImportJob& job) noex
                         job.rendererExit, job.helperExit);
 }
 
+// The full image path of a running process; empty when it cannot be read.
+std::wstring ImagePath(DWORD pid) {
+    const UniqueHandleKernel process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+    if (!process) return {};
+    std::wstring path(kMaxCommandLine, L'\0');
+    DWORD length = static_cast<DWORD>(path.size());
+    if (!::QueryFullProcessImageNameW(process.get(), 0, path.data(), &length)) return {};
+    path.resize(length);
+    return path;
+}
+
+// The other running processes of the program at `exe` (the same full image
+// path, in any letter case): where a single-instance renderer hands its file.
+std::vector<uint32_t> OtherProcessesOf(const std::wstring& exe, uint32_t except) {
+    std::vector<uint32_t> pids;
+    const UniqueHandleKernel snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (!snapshot) return pids;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = ::Process32FirstW(snapshot.get(), &entry); more; more = ::Process32NextW(snapshot.get(), &entry)) {
+        if (entry.th32ProcessID == except || entry.th32ProcessID == 0) continue;
+        const std::wstring image = ImagePath(entry.th32ProcessID);
+        if (!image.empty() && ::CompareStringOrdinal(image.c_str(), static_cast<int>(image.size()), exe.c_str(),
+                                                     static_cast<int>(exe.size()), TRUE) == CSTR_EQUAL)
+            pids.push_back(entry.th32ProcessID);
+    }
+    return pids;
+}
+
+std::string PidList(const std::vector<uint32_t>& pids) {
+    std::string list;
+    for (const uint32_t pid : pids) list += (list.empty() ? "" : ", ") + std::to_string(pid);
+    return list;
+}
+
+// The started renderer ended with 0 and handed the file to `pids`: polls them
+// until one confirms the model or the budget is spent. True when it ended the
+// job (confirmed, or a failure of its own set in job.status).
+bool FollowHandOff(ImportJob& job, std::vector<uint32_t> pids, const std::wstring& exe, uint32_t launched,
+                   const ImportClock& clock, int64_t start) {
+    FILE_LOG(logDEBUG4) << "Vantrix " << launched << " exited with 0 and handed the model \"" << job.modelName
+                        << "\" on: following Vantrix " << PidList(pids);
+    for (;;) {
+        for (const uint32_t pid : pids) {
+            const int64_t pollStart = clock.nowMs(clock.context);
+            const PollResult poll =
+                IsModelLoaded(job, pid, clock, std::max(job.budgetEndsMs, pollStart + kPollLeastMs));
+            if (poll.answer == PollAnswer::Confirmed) {
+                job.arrivedAfterMs = clock.nowMs(clock.context) - start;
+                return true;
+            }
+            if (poll.answer == PollAnswer::HelperFailed) {
+                job.status = ImportStatus::LiveLinkFailed;
+                job.helperExit = poll.helperExit;
+                return true;
+            }
+            if (poll.answer == PollAnswer::Unanswered) {
+                job.status = ImportStatus::LiveLinkNotResponding;
+                return true;
+            }
+        }
+        if (clock.nowMs(clock.context) >= job.budgetEndsMs) break;
+        clock.pauseMs(clock.context, nullptr, kPollPauseMs);
+        if (clock.nowMs(clock.context) >= job.budgetEndsMs) break;
+        std::vector<uint32_t> now = OtherProcessesOf(exe, launched);
+        if (now.empty()) return false;  // those closed too
+        if (now != pids) {
+            FILE_LOG(logDEBUG4) << "following Vantrix " << PidList(now) << " now";
+        }
+        pids = std::move(now);
+    }
+    job.status = ImportStatus::ImportFailed;
+    return true;
+}
+
+// The end of every job, however it ended. Each step on its own, so that one
+// failing skips none of the others.
+void EndImportJob(const ImportJob& job, const ImportClock& clock, const RenderRecordStart& record) noexcept {
+    EndRenderRecord(record, job);
+    const bool removed = Guarded(false, [&] { return RemoveFile(Utf8ToWide(job.filePath)); });
+    // The notice does not wait for the file: a renderer that still reads it is no failure of the job's.
+    if (job.status != ImportStatus::Success)
+        Guarded([&] { RequestDeferredCall(kDeferredShowNotice, FailureText(job).c_str()); });
+    if (!removed && !RemoveJobFile(job, clock)) {
+        FILE_LOG(logWARNING) << "The file of \"" << job.modelName << "\" could not be removed and was left at "
+                             << job.filePath;
+        if (record.id != 0) Guarded([&] { TheRecentRenders().LeftFile(record.id, job.filePath); });
+    }
+    // Only now may another render export to this path again.
+    ReleaseExportFile(job.filePath);
+}
+
 void RunRecordedImportJob(std::string modelName, std::string filePath, const ImportClock& clock,
                           const RenderRecordStart& record) noexcept {
     ImportJob job{std::move(modelName), std::move(filePath), ImportStatus::Success};
-    ScopeExit end([&job, &record]() noexcept {
-        EndRenderRecord(record, job);
-        EndImportJob(job);
-    });
+    ScopeExit end([&job, &clock, &record]() noexcept { EndImportJob(job, clock, record); });
     // Whatever broke, no poll confirmed the model. An exception leaving a
     // thread's body would end the host's process.
     if (!Guarded([&] { WaitForImport(job, clock); }) && job.status == ImportStatus::Success)
@@ -158,6 +253,7 @@ void WaitForImport(ImportJob& job, const ImportClock& clock) {
     }
     const int64_t start = clock.nowMs(clock.context);
     const int64_t spent = start + kImportBudgetMs;
+    job.budgetEndsMs = spent;
     int64_t pollStart = start;
     PollResult poll;
     bool ended = false;  // the renderer's process
@@ -186,6 +282,11 @@ void WaitForImport(ImportJob& job, const ImportClock& clock) {
     }
     // Whether it ended is told by the process itself: also while a poll waited.
     if (ended || ::WaitForSingleObject(renderer->process.get(), 0) == WAIT_OBJECT_0) {
+        const RendererExit exit = HowItEnded(renderer->process.get(), clock.nowMs(clock.context) - start);
+        // A single-instance renderer passes the file to the one already running and exits 0.
+        if (exit.exitCode == 0)
+            if (std::vector<uint32_t> others = OtherProcessesOf(*exe, renderer->pid); !others.empty())
+                if (FollowHandOff(job, std::move(others), *exe, renderer->pid, clock, start)) return;
         job.status = ImportStatus::RendererClosed;
         job.rendererExit = HowItEnded(renderer->process.get(), clock.nowMs(clock.context) - start);
         FILE_LOG(logWARNING) << "Vantrix " << renderer->pid << " closed after " << job.rendererExit->afterMs

@@ -33,6 +33,7 @@ struct ImportJob {
     int64_t arrivedAfterMs = -1;               // from the launch to the return of the confirming poll
     std::optional<RendererExit> rendererExit;  // RendererClosed: how the renderer ended
     std::optional<uint32_t> helperExit;        // LiveLinkFailed: the live-link helper's exit code, if it ended
+    int64_t budgetEndsMs = -1;                 // the job's clock when its budget is spent; -1: never launched
 };
 
 // What one poll found out.
@@ -71,6 +72,9 @@ inline constexpr uint32_t kPollPauseMs = 1000;
 // one, begun when the budget is all but spent, still gets its answer. So long,
 // too, gets the poll after the renderer has ended.
 inline constexpr int64_t kPollLeastMs = 1000;
+// A file that cannot be removed yet (the renderer still reads it) is tried
+// again at this pause until the budget is spent.
+inline constexpr uint32_t kRemovalRetryMs = 250;
 
 // The worker's body. Never throws. However the job ends, it removes the file,
 // releases the file's claim (ReleaseExportFile) and, unless the model arrived,

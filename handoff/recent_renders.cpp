@@ -6,7 +6,8 @@
 namespace vx {
 
 uint64_t RecentRenders::Begin(std::string garment, std::string startedAt, int64_t startedMs) {
-    Entry entry{0, RenderRecord{std::move(garment), std::move(startedAt), startedMs, JobOutcome::Waiting, 0, {}, {}}};
+    Entry entry{
+        0, RenderRecord{std::move(garment), std::move(startedAt), startedMs, JobOutcome::Waiting, 0, {}, {}, {}, {}}};
     MutexLock lock(mutex_);
     entry.id = nextId_++;
     entries_.push_back(std::move(entry));
@@ -24,6 +25,12 @@ void RecentRenders::End(uint64_t id, JobOutcome outcome, int64_t seconds, std::s
     at->record.reason = std::move(reason);
     at->record.rendererExit = rendererExit;
     at->record.helperExit = helperExit;
+}
+
+void RecentRenders::LeftFile(uint64_t id, std::string path) {
+    MutexLock lock(mutex_);
+    const auto at = std::find_if(entries_.begin(), entries_.end(), [id](const Entry& e) { return e.id == id; });
+    if (at != entries_.end()) at->record.leftFile = std::move(path);
 }
 
 std::vector<RenderRecord> RecentRenders::Newest() const {

@@ -33,6 +33,7 @@ struct RenderRecord {
     std::string reason;                        // failed: the reason text of the notice
     std::optional<RendererExit> rendererExit;  // failed: the renderer closed first
     std::optional<uint32_t> helperExit;        // failed: the live-link helper's exit code, when it ended
+    std::string leftFile;                      // UTF-8: the file that could not be removed, left there; or empty
 };
 
 class RecentRenders {
@@ -46,6 +47,8 @@ public:
     void End(uint64_t id, JobOutcome outcome, int64_t seconds, std::string reason,
              std::optional<RendererExit> rendererExit = std::nullopt, std::optional<uint32_t> helperExit = std::nullopt)
         EXCLUDES(mutex_);
+    // The job's file could not be removed and stays at `path`, if the job is still kept.
+    void LeftFile(uint64_t id, std::string path) EXCLUDES(mutex_);
     // Copies of the records, the newest first.
     std::vector<RenderRecord> Newest() const EXCLUDES(mutex_);
     // A new session of the plug-in's: none kept, and the jobs of the earlier

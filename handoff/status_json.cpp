@@ -143,6 +143,7 @@ void Write(JsonObject& root, const StatusReport& r) {
             ended.Number("exit_code", job.rendererExit->exitCode);
         }
         if (job.outcome == JobOutcome::Failed && job.helperExit) render.Number("helper_exit_code", *job.helperExit);
+        if (!job.leftFile.empty()) render.Text("left_file", job.leftFile);
     }
     renders += ']';
 }

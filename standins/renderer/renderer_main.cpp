@@ -21,6 +21,10 @@
 //                              hold:<ms>          the imported file stays open for ms milliseconds
 //                                                 without delete sharing, so removing it fails
 //                              case               the model name appears with its ASCII letter case swapped
+//                              handoff            as a single-instance program: the process started
+//                                                 starts a second one of itself on the same file and
+//                                                 exits 0; that one opens the file 2.5 s later and
+//                                                 then behaves as the other words say
 //                              several joined by commas: "delay:500,hold:3000"
 //   VXSTANDIN_LIFETIME_MS      how long the process lives, default 30000; a delay not shorter
 //                              than the lifetime means the model never appears
@@ -139,6 +143,27 @@ std::optional<int> Lifetime() {
     return standin::ParseMilliseconds(vx::WideToUtf8(*text));
 }
 
+constexpr DWORD kHandedOnOpenMs = 2500;
+constexpr const wchar_t* kHandedOnVariable = L"VXSTANDIN_HANDED_ON";
+
+// The second process of a hand-off, on the same command line; its id, or nothing.
+std::optional<DWORD> HandOn() {
+    wchar_t self[MAX_PATH * 4];
+    const DWORD length = ::GetModuleFileNameW(nullptr, self, static_cast<DWORD>(std::size(self)));
+    if (length == 0 || length >= std::size(self)) return std::nullopt;
+    if (!::SetEnvironmentVariableW(kHandedOnVariable, L"1")) return std::nullopt;
+    std::wstring commandLine = ::GetCommandLineW();
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!::CreateProcessW(self, commandLine.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+                          &startup, &process))
+        return std::nullopt;
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+    return process.dwProcessId;
+}
+
 int Run(const std::vector<std::wstring>& args) {
     const ULONGLONG start = ::GetTickCount64();
     Say("started: " + vx::WideToUtf8(Arguments(::GetCommandLineW())));
@@ -161,8 +186,22 @@ int Run(const std::vector<std::wstring>& args) {
         return static_cast<int>(b.exitCode);
     }
 
+    if (b.handOff && !standin::EnvironmentText(kHandedOnVariable)) {
+        const std::optional<DWORD> other = HandOn();
+        if (!other) {
+            Say("could not hand the file on");
+            return 2;
+        }
+        Say("handed the file to renderer " + std::to_string(*other));
+        return 0;
+    }
+
     Publish(standin::SceneXml(std::nullopt, b));
     Say("published an empty scene");
+    if (b.handOff) {
+        ::Sleep(kHandedOnOpenMs);
+        Say("opens the file handed on");
+    }
     Imported imported = ReadImported(path, b.holdMs > 0);
 
     enum class Step { Release, Appear, Exit };

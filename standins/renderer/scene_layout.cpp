@@ -34,6 +34,8 @@ bool ApplyWord(std::string_view word, RendererBehaviour& b) {
             b.inactive = true;
         else if (key == "case")
             b.otherCase = true;
+        else if (key == "handoff")
+            b.handOff = true;
         else
             return false;
         return true;

@@ -21,9 +21,10 @@ struct RendererBehaviour {
     int hiddenNesting = 0;   // "<a><!--</a>-->" this often after the model set, every level left open
     int fillerModels = 0;    // other models before this one in its model set, the match last
     uint32_t exitCode = 0;   // Arrival::Exit: the process's exit code
+    bool handOff = false;    // the process started passes the file to a second one of its own and exits 0
 };
 
-// "instant", "delay:<ms>", "never", "exit", "exit:<code>", "inactive", "depth:<n>", "hold:<ms>", "case",
+// "instant", "delay:<ms>", "never", "exit", "exit:<code>", "inactive", "depth:<n>", "hold:<ms>", "case", "handoff",
 // "hidden-nesting:<n>", "flat:<n>", or several
 // of them joined by commas ("delay:500,case"); later words win. Empty text is "instant".
 // nullopt for anything else, so that a mistyped setting fails instead of passing for the default.

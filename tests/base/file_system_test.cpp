@@ -165,4 +165,39 @@ TEST_F(FileSystem, RemovesAFileUnlessItIsHeld) {
     EXPECT_TRUE(vx::RemoveFile(Path(L"held.fbx")));
 }
 
+// Past MAX_PATH, Windows' plain calls fail with "path not found" although the
+// file is there: that failure must not read as "already gone".
+TEST_F(FileSystem, RemovesAFileOnAPathPastTheOldLimit) {
+    std::wstring folder = temp.Path().wstring();
+    for (int i = 0; folder.size() < 300; ++i) {
+        folder += L"\\folder-of-forty-characters-or-so-" + std::to_wstring(i);
+        ASSERT_TRUE(::CreateDirectoryW((L"\\\\?\\" + folder).c_str(), nullptr)) << ::GetLastError();
+    }
+    const std::wstring file = folder + L"\\Dress.fbx";
+    {
+        const vx::UniqueFileHandle made(::CreateFileW((L"\\\\?\\" + file).c_str(), GENERIC_WRITE, 0, nullptr,
+                                                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(made) << ::GetLastError();
+    }
+    const auto there = [&] { return ::GetFileAttributesW((L"\\\\?\\" + file).c_str()) != INVALID_FILE_ATTRIBUTES; };
+    {
+        const vx::UniqueFileHandle held(::CreateFileW((L"\\\\?\\" + file).c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(held);
+        EXPECT_FALSE(vx::RemoveFile(file)) << "a held file stays, however long its path";
+        EXPECT_TRUE(there());
+    }
+    EXPECT_TRUE(vx::RemoveFile(file));
+    EXPECT_FALSE(there());
+    EXPECT_TRUE(vx::RemoveFile(file)) << "already gone counts as removed";
+    // The same path with forward slashes, as a page may give it.
+    std::wstring slashed = folder + L"/Again.fbx";
+    vxtest::WriteFile(fs::path(L"\\\\?\\" + folder + L"\\Again.fbx"), "FBX");
+    EXPECT_TRUE(vx::RemoveFile(slashed));
+    EXPECT_EQ(::GetFileAttributesW((L"\\\\?\\" + folder + L"\\Again.fbx").c_str()), INVALID_FILE_ATTRIBUTES);
+    // The temp folder's removal cannot reach so deep: clear it here.
+    for (std::wstring f = folder; f.size() > temp.Path().wstring().size(); f.resize(f.rfind(L'\\')))
+        ::RemoveDirectoryW((L"\\\\?\\" + f).c_str());
+}
+
 }  // namespace

@@ -8,6 +8,8 @@
 #include "base/text.h"
 #include "export/export_claims.h"
 #include "handoff/import_job.h"
+#include "handoff/recent_renders.h"
+#include "handoff/status_report.h"
 #include "livelink/vantrixlive_loader.h"
 #include "standins/host/host_simulator.h"
 #include "tests/support/standin_renderer.h"
@@ -149,15 +151,16 @@ TEST_F(Polls, AnImportSucceedsOnlyWhenTheRenderersSceneShowsTheModel) {
         const wchar_t* atLastPoll = nullptr;  // the library's manner from the 21st poll on
     };
     const Case cases[] = {
+        // A renderer that has closed can confirm nothing: one more poll, and the job ends.
+        // First, while no other renderer of the program runs that an exit with 0 could have handed the file to.
+        {L"exit", L"normal", "Gone", vx::ImportStatus::RendererClosed},
+        {L"exit:3", L"normal", "Refused", vx::ImportStatus::RendererClosed},
         {L"instant", L"normal", "Plain", vx::ImportStatus::Success},
         {L"depth:4", L"normal", "Four Deep", vx::ImportStatus::Success},
         {L"depth:5", L"normal", "Five Deep", vx::ImportStatus::ImportFailed},
         {L"inactive", L"normal", "Hidden", vx::ImportStatus::ImportFailed},
         {L"case", L"normal", "Shouting", vx::ImportStatus::ImportFailed},
         {L"never", L"normal", "Absent", vx::ImportStatus::ImportFailed},
-        // A renderer that has closed can confirm nothing: one more poll, and the job ends.
-        {L"exit", L"normal", "Gone", vx::ImportStatus::RendererClosed},
-        {L"exit:3", L"normal", "Refused", vx::ImportStatus::RendererClosed},
         {L"delay:1000", L"normal", "Late", vx::ImportStatus::Success},
         // What the library itself may answer.
         {L"instant", L"garbage", "Garbled", vx::ImportStatus::ImportFailed},
@@ -508,6 +511,84 @@ TEST_F(Polls, TheLibraryLoadsOnlyInTheHelperAndStaysLoadedThere) {
     EXPECT_EQ(std::count_if(log.begin(), log.end(),
                             [](const std::string& l) { return l.find("started the live-link helper ") != l.npos; }),
               1);
+}
+
+// A renderer may still hold the file when the job ends: the job tries again
+// until its budget is spent, and a file that outlasts that is told as left,
+// where it is, in the recent render and the trace log. Either way the file is
+// free for the next render afterwards, and success stays silent.
+TEST_F(Polls, AFileTheRendererStillHoldsIsRemovedOnceFreedOrToldAsLeft) {
+    const auto at = vxtest::InstallStandInRenderer(dir);
+    standins.SetLifetime(12000);
+    struct Case {
+        const char* garment;
+        const wchar_t* behaviour;  // the budget takes about 2 s of real time
+        bool left;
+    };
+    for (const Case& c : {Case{"Brief Hold", L"hold:600", false}, Case{"Long Hold", L"hold:9000", true}}) {
+        standins.SetRenderer(c.behaviour);
+        Job job{c.garment};
+        job.file = ClaimedFile(job.garment);
+        job.Start();
+        AwaitJobs({&job}, std::chrono::seconds(30));
+        std::error_code ec;
+        EXPECT_EQ(fs::exists(fs::path(vx::Utf8ToWide(job.file)), ec), c.left) << c.garment;
+        EXPECT_TRUE(FileIsFree(job.file)) << c.garment;
+        const std::vector<vx::RenderRecord> recent = vx::TheRecentRenders().Newest();
+        ASSERT_FALSE(recent.empty());
+        EXPECT_EQ(recent[0].garment, c.garment);
+        EXPECT_EQ(recent[0].outcome, vx::JobOutcome::Arrived) << c.garment;
+        EXPECT_EQ(recent[0].leftFile, c.left ? job.file : "") << c.garment;
+        vx::StatusReport report;
+        report.renders = {recent[0]};
+        std::string escaped;
+        for (char ch : job.file) escaped += ch == '\\' ? std::string("\\\\") : std::string(1, ch);
+        EXPECT_EQ(vx::StatusJson(report).find("\"left_file\":\"" + escaped + "\"") != std::string::npos, c.left)
+            << vx::StatusJson(report);
+        const auto log = LogLines(at);
+        const std::string told = "could not be removed and was left at " + job.file;
+        EXPECT_EQ(std::count_if(log.begin(), log.end(), [&](const std::string& l) { return l.find(told) != l.npos; }),
+                  c.left ? 1 : 0)
+            << c.garment << "\n"
+            << ::testing::PrintToString(log);
+    }
+}
+
+// While another process of the same program runs, only an exit with 0 is a
+// hand-off: the job follows that process until the budget is spent, and says
+// so in the trace log. Any other exit code is told at once.
+TEST_F(Polls, OnlyAnExitWithZeroWhileAnotherInstanceRunsIsFollowed) {
+    const auto at = vxtest::InstallStandInRenderer(dir);
+    standins.SetLifetime(30000);
+    standins.SetRenderer(L"instant");
+    const fs::path kept = dir.Path() / L"Keeper.fbx";
+    vxtest::WriteFile(kept, "Kaydara FBX Binary  ");
+    const std::optional<vx::LaunchedRenderer> keeper =
+        vx::LaunchRenderer({"Keeper", vx::PathToUtf8(kept)}, at.binName.wstring());
+    ASSERT_TRUE(keeper);
+    struct Case {
+        const wchar_t* behaviour;
+        const char* garment;
+        vx::ImportStatus status;
+        bool followed;
+    };
+    for (const Case& c : {Case{L"exit:3", "Refused", vx::ImportStatus::RendererClosed, false},
+                          Case{L"exit", "Passed", vx::ImportStatus::ImportFailed, true}}) {
+        standins.SetRenderer(c.behaviour);
+        QuickTime time;
+        EXPECT_EQ(Import(c.garment, &time), c.status) << c.garment;
+        if (c.followed)
+            EXPECT_GE(time.now, 20000) << c.garment << ": the whole budget";
+        else
+            EXPECT_LT(time.pauses, 5) << c.garment << ": not the budget";
+        const auto log = LogLines(at);
+        const std::string told =
+            "handed the model \"" + std::string(c.garment) + "\" on: following Vantrix " + std::to_string(keeper->pid);
+        EXPECT_EQ(std::count_if(log.begin(), log.end(), [&](const std::string& l) { return l.find(told) != l.npos; }),
+                  c.followed ? 1 : 0)
+            << c.garment << "\n"
+            << ::testing::PrintToString(log);
+    }
 }
 
 }  // namespace

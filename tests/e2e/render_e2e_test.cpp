@@ -94,6 +94,25 @@ TEST_F(RenderToVantrix, ARendererThatClosesAtOnceIsToldWithinSeconds) {
     EXPECT_EQ(TraceCount(": -import"), 2u);
 }
 
+// A single-instance renderer passes the file to a second process of its own
+// and exits 0; that one opens the file seconds later. The job follows it there:
+// the file waits for it, and the model's arrival there is a silent success.
+TEST_F(RenderToVantrix, ARenderHandedToAnotherInstanceIsFollowedThere) {
+    vxtest::InstallStandInRenderer(dir);
+    standins.SetRenderer(L"handoff", L"Passed On");
+    LoadPlugin();
+    ASSERT_EQ(Render("Passed On"), 0);
+    const fs::path file = FileOf("Passed On");
+    ASSERT_TRUE(Exists(file));
+    const uintmax_t size = fs::file_size(file, ec);
+    ASSERT_TRUE(host.RunUntil([&] { return !Exists(file); }, 20s));
+    host.RunUntil([] { return false; }, 500ms);  // a notice would have come by now
+    EXPECT_EQ(Notices(), std::vector<std::string>{});
+    EXPECT_EQ(TraceCount("handed the file to renderer "), 1u);
+    EXPECT_EQ(TraceCount(" read " + std::to_string(size) + " bytes"), 1u) << "the second process read it whole";
+    EXPECT_EQ(TraceCount("published model \"Passed On\""), 1u);
+}
+
 TEST_F(RenderToVantrix, WithNoFolderAtAllNothingIsExported) {
     // Nothing stored, and no renderer whose settings could name a default folder.
     vxtest::RegistryScope nothing;
@@ -132,14 +151,16 @@ TEST_F(RenderToVantrix, PathsWithSpacesAndLettersOutsideAsciiReachTheRenderer) {
     EXPECT_TRUE(Notices().empty());
 }
 
-TEST_F(RenderToVantrix, AFileTheRendererHoldsOpenStaysAndTheJobStillSucceeds) {
+TEST_F(RenderToVantrix, AFileTheRendererHoldsOpenIsRemovedOnceFreedAndTheJobStillSucceeds) {
     vxtest::InstallStandInRenderer(dir);
     standins.SetRenderer(L"hold:4000");
     LoadPlugin();
     ASSERT_EQ(Render("Held"), 0);
-    // The job has confirmed and tried to remove the file by the time the renderer lets go.
+    // The job has confirmed and tried to remove the file by the time the renderer lets go;
+    // it tries again until the budget is spent.
     ASSERT_TRUE(host.RunUntil([&] { return TraceCount("released the file") == 1; }, 10s));
-    EXPECT_TRUE(Exists(FileOf("Held"))) << ::testing::PrintToString(standins.TraceLines());
+    EXPECT_TRUE(host.RunUntil([&] { return !Exists(FileOf("Held")); }, 5s))
+        << ::testing::PrintToString(standins.TraceLines());
     EXPECT_TRUE(Notices().empty());
     fs::remove(FileOf("Held"), ec);
 }

@@ -15,11 +15,12 @@ class Stress : public PluginInHost {};
 TEST_F(Stress, SixteenRendersInQuickSuccessionEachEndWithTheirOwnOutcomeAndWholeLogLines) {
     const auto installed = vxtest::InstallStandInRenderer(dir);
     // Two jobs in three fail: a renderer that exits at once, or one that never shows the model.
+    // The one that exits says it failed: with 0, while the others run, it would have handed its file to them.
     std::vector<std::string> garments, expected;
     for (int i = 0; i < 16; ++i) {
         garments.push_back("Garment " + std::to_string(i));
         if (i % 3 == 1) {
-            standins.SetRenderer(L"exit", vx::Utf8ToWide(garments.back()));
+            standins.SetRenderer(L"exit:3", vx::Utf8ToWide(garments.back()));
             expected.push_back("Import failed with error: VANTRIX CLOSED BEFORE THE MODEL ARRIVED");
         }
         if (i % 3 == 2) {
