@@ -163,6 +163,23 @@ protected:
         for (const auto& c : host.Calls("BwApiWndMessageBox")) r.push_back(c.args[0] + "|" + c.args[1]);
         return r;
     }
+    // With `stored` as the textures folder, a render asks whether to use the
+    // default folder instead and, answered yes, exports there.
+    void ExpectTheDefaultOfferedFor(const std::string& stored) {
+        SCOPED_TRACE(stored);
+        host.Reset();
+        Handoff::calls = 0;
+        StoreFolder(stored);
+        host.SetGarmentName("Coat");
+        EXPECT_EQ(RenderWith(Handoff::Accept), RenderOutcome::HandedOver);
+        const std::string question = "The path " + stored + " is invalid so the path " +
+                                     DefaultFolderEnvironment::defaultFolder + " will be used instead";
+        EXPECT_EQ(Notices(), std::vector<std::string>{question + "|1"});
+        EXPECT_EQ(Handoff::calls, 1);
+        EXPECT_EQ(Handoff::filePath, FileIn(DefaultFolderEnvironment::defaultFolder, "Coat"));
+        std::error_code ec;
+        fs::remove(vx::Utf8Path(Handoff::filePath), ec);
+    }
 
     HostSimulator host;
     std::unique_ptr<vxtest::TempDir> folder_;
@@ -322,21 +339,7 @@ TEST_F(RenderCommand, ARelativeStoredFolderIsAskedAboutAsAMissingOne) {
         fs::current_path(old, ec);
         fs::remove(fs::path(L"\\Tex"), ec);
     });
-    for (const char* stored : relative) {
-        SCOPED_TRACE(stored);
-        host.Reset();
-        Handoff::calls = 0;
-        StoreFolder(stored);
-        host.SetGarmentName("Coat");
-        EXPECT_EQ(RenderWith(Handoff::Accept), RenderOutcome::HandedOver);
-        const std::string question = std::string("The path ") + stored + " is invalid so the path " +
-                                     DefaultFolderEnvironment::defaultFolder + " will be used instead";
-        EXPECT_EQ(Notices(), std::vector<std::string>{question + "|1"});
-        EXPECT_EQ(Handoff::calls, 1);
-        EXPECT_EQ(Handoff::filePath, FileIn(DefaultFolderEnvironment::defaultFolder, "Coat"));
-        std::error_code ec;
-        fs::remove(vx::Utf8Path(Handoff::filePath), ec);
-    }
+    for (const char* stored : relative) ExpectTheDefaultOfferedFor(stored);
 }
 
 // A folder that exists only as Windows reads the text, or is no folder of
@@ -345,21 +348,7 @@ TEST_F(RenderCommand, ARelativeStoredFolderIsAskedAboutAsAMissingOne) {
 TEST_F(RenderCommand, AFolderThatOnlyLooksLikeOneIsAskedAboutAsAMissingOne) {
     const std::string folder = Folder();
     const std::string stored[] = {folder + " ", folder + ".", "\\\\?\\" + folder, "\\\\.\\" + folder, folder + "\\CON"};
-    for (const std::string& text : stored) {
-        SCOPED_TRACE(text);
-        host.Reset();
-        Handoff::calls = 0;
-        StoreFolder(text);
-        host.SetGarmentName("Coat");
-        EXPECT_EQ(RenderWith(Handoff::Accept), RenderOutcome::HandedOver);
-        const std::string question = "The path " + text + " is invalid so the path " +
-                                     DefaultFolderEnvironment::defaultFolder + " will be used instead";
-        EXPECT_EQ(Notices(), std::vector<std::string>{question + "|1"});
-        EXPECT_EQ(Handoff::calls, 1);
-        EXPECT_EQ(Handoff::filePath, FileIn(DefaultFolderEnvironment::defaultFolder, "Coat"));
-        std::error_code ec;
-        fs::remove(vx::Utf8Path(Handoff::filePath), ec);
-    }
+    for (const std::string& text : stored) ExpectTheDefaultOfferedFor(text);
 }
 
 TEST_F(RenderCommand, AGarmentStillBeingSentIsNotExportedAgain) {
