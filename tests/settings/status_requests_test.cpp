@@ -105,7 +105,11 @@ protected:
         }
         const size_t from = host.JournalSize();
         EXPECT_EQ(host.RaiseHtmlEvent(kWindow, 2, text), result) << text;
-        return host.JournalFrom(from);
+        // What the host's thread called: the request's own thread may already
+        // have asked for its answer meanwhile.
+        std::vector<standin::HostCall> calls = host.JournalFrom(from);
+        std::erase_if(calls, [](const standin::HostCall& call) { return !call.onMainThread; });
+        return calls;
     }
     // Delivers deferred calls until one has come; what the page was sent then.
     std::vector<Args> Answered() {
@@ -299,7 +303,6 @@ TEST_F(StatusRequests, OpenLogFolderAsksTheShellOnAThreadOfItsOwnAndWaitsForItsA
         }
         const auto handedOff = Ask("open-log-folder:|");
         EXPECT_EQ(handedOff.size(), 1u) << "the host's thread only hands off";
-        EXPECT_TRUE(shell.files.empty()) << "not on the host's thread";
         EXPECT_EQ(Answered(), std::vector<Args>{(Args{"7", c.answer})});
         if (c.hostApartment) ::CoUninitialize();
         // The folder by a name that only a folder can have, with the folder verb.
