@@ -76,7 +76,11 @@ StatusReport GatherStatus() {
 
     // What the render command reads, and how it tells the default folder.
     const PluginSettings& settings = PluginSettings::Instance();
-    report.texturesFolder = settings.GetTexturesDir();
+    RenderSettings stored = settings.GetRenderSettings();
+    report.texturesFolder = std::move(stored.texturesDir);
+    report.texturesSource = stored.texturesDirSource;
+    report.includeAvatar = std::move(stored.includeAvatar);
+    report.includeAvatarSource = stored.includeAvatarSource;
     report.defaultTextures = settings.GetDefaultTexturesOrigin();
     report.texturesIsDefault = report.texturesFolder == report.defaultTextures.folder;
     // Asked as the render command asks it, links followed.

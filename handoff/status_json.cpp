@@ -52,6 +52,21 @@ const char* SourceName(DefaultTexturesSource source) {
     return "unknown";
 }
 
+const char* SourceName(SettingSource source) {
+    switch (source) {
+    case SettingSource::User: return "user";
+    case SettingSource::Machine: return "machine";
+    case SettingSource::Default: return "default";
+    }
+    return "unknown";
+}
+
+void Setting(JsonObject& settings, std::string_view key, const std::string& value, SettingSource source) {
+    JsonObject setting(settings.Key(key));
+    setting.Text("value", value);
+    setting.Text("source", SourceName(source));
+}
+
 const char* OutcomeName(JobOutcome outcome) {
     switch (outcome) {
     case JobOutcome::Waiting: return "waiting";
@@ -117,6 +132,11 @@ void Write(JsonObject& root, const StatusReport& r) {
         origin.NullableText("settings_file", r.defaultTextures.settingsFile.empty()
                                                  ? std::nullopt
                                                  : std::optional<std::string>(r.defaultTextures.settingsFile));
+    }
+    {
+        JsonObject settings(root.Key("settings"));
+        Setting(settings, "include_avatar", r.includeAvatar, r.includeAvatarSource);
+        Setting(settings, "textures_dir", r.texturesFolder, r.texturesSource);
     }
     {
         JsonObject log(root.Key("log"));

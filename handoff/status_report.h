@@ -5,6 +5,7 @@
 
 #include "handoff/recent_renders.h"
 #include "settings/renderer_settings_file.h"
+#include "settings/setting_source.h"
 
 #include <cstdint>
 #include <optional>
@@ -40,12 +41,17 @@ struct StatusReport {
     std::string liveLinkHelperProgram;           // where it is started from; empty when that cannot be told
     bool liveLinkHelperProgramExists = false;
 
-    // The folder the next render would export into.
+    // The folder the next render would export into, and where it came from.
     std::string texturesFolder;  // empty: none
+    SettingSource texturesSource = SettingSource::Default;
     bool texturesExists = false;
     bool texturesIsFolder = false;
     bool texturesIsDefault = false;
     DefaultTexturesOrigin defaultTextures;  // as found when the plug-in was loaded
+
+    // Whether the next render exports the avatar, as stored, and where it came from.
+    std::string includeAvatar;
+    SettingSource includeAvatarSource = SettingSource::Default;
 
     // The developers' trace log.
     std::optional<std::string> logPath;  // nothing when no installation names its folder

@@ -8,6 +8,8 @@
 #include "settings/renderer_settings_file.h"
 #include "settings/settings_key_names.h"
 
+#include <utility>
+
 namespace vx {
 namespace {
 
@@ -54,26 +56,13 @@ DefaultTexturesOrigin PluginSettings::GetDefaultTexturesOrigin() const {
 
 namespace {
 
-// An empty stored value counts as none stored.
-std::string StoredOr(std::optional<std::string> value, const std::string& fallback) {
-    return value && !value->empty() ? std::move(*value) : fallback;
-}
-
-}  // namespace
-
-std::string PluginSettings::GetIncludeAvatar() const { return StoredOr(ReadRegistryValue(includeAvatarKey_), "false"); }
-
-std::string PluginSettings::GetTexturesDir() const {
-    return StoredOr(ReadRegistryValue(texturesDirKey_), GetDefaultTexturesDir());
-}
-
-namespace {
-
-// Read where SaveSettings writes: HKEY_CURRENT_USER. (The root of the calling
-// thread's user, RegOpenCurrentUser, is the same one for the host's threads,
-// and opening it costs a millisecond under Wine at every read.)
-UniqueHKey OpenSettingsKey(const std::string& path) {
-    return OpenKey(HKEY_CURRENT_USER, Utf8ToWide(path).c_str(), KEY_QUERY_VALUE);
+// Read where SaveSettings writes, HKEY_CURRENT_USER, and the machine's presets
+// by the same path. (The root of the calling thread's user, RegOpenCurrentUser,
+// is the same one for the host's threads, and opening it costs a millisecond
+// under Wine at every read.) The plug-in is 64-bit: HKEY_LOCAL_MACHINE's view
+// is the one a 64-bit package writes.
+UniqueHKey OpenSettingsKey(HKEY hive, const std::string& path) {
+    return OpenKey(hive, Utf8ToWide(path).c_str(), KEY_QUERY_VALUE);
 }
 
 std::optional<std::string> ReadSetting(HKEY key, const std::string& name) {
@@ -83,16 +72,57 @@ std::optional<std::string> ReadSetting(HKEY key, const std::string& name) {
     return WideToUtf8(*text);
 }
 
+// An empty value counts as none stored, as does one of another type or too long.
+std::optional<std::string> UsableSetting(HKEY key, const std::string& name) {
+    std::optional<std::string> value = ReadSetting(key, name);
+    if (value && value->empty()) return std::nullopt;
+    return value;
+}
+
+// The two keys a setting is looked for in, the machine's opened at its first need.
+class SettingsKeys {
+public:
+    explicit SettingsKeys(const std::string& path) : path_(path), user_(OpenSettingsKey(HKEY_CURRENT_USER, path)) {}
+
+    // The user's value, else the machine's, else the fallback.
+    std::pair<std::string, SettingSource> Read(const std::string& name, const std::string& fallback) {
+        if (std::optional<std::string> own = UsableSetting(user_.get(), name))
+            return {std::move(*own), SettingSource::User};
+        if (!machineOpened_) {
+            machine_ = OpenSettingsKey(HKEY_LOCAL_MACHINE, path_);
+            machineOpened_ = true;
+        }
+        if (std::optional<std::string> preset = UsableSetting(machine_.get(), name))
+            return {std::move(*preset), SettingSource::Machine};
+        return {fallback, SettingSource::Default};
+    }
+
+private:
+    const std::string& path_;
+    UniqueHKey user_;
+    UniqueHKey machine_;
+    bool machineOpened_ = false;
+};
+
 }  // namespace
 
+std::string PluginSettings::GetIncludeAvatar() const {
+    return SettingsKeys(registryPath_).Read(includeAvatarKey_, "false").first;
+}
+
+std::string PluginSettings::GetTexturesDir() const {
+    return SettingsKeys(registryPath_).Read(texturesDirKey_, GetDefaultTexturesDir()).first;
+}
+
 RenderSettings PluginSettings::GetRenderSettings() const {
-    const UniqueHKey key = OpenSettingsKey(registryPath_);
-    return {StoredOr(ReadSetting(key.get(), texturesDirKey_), GetDefaultTexturesDir()),
-            StoredOr(ReadSetting(key.get(), includeAvatarKey_), "false")};
+    SettingsKeys keys(registryPath_);
+    auto [folder, folderSource] = keys.Read(texturesDirKey_, GetDefaultTexturesDir());
+    auto [avatar, avatarSource] = keys.Read(includeAvatarKey_, "false");
+    return {std::move(folder), std::move(avatar), folderSource, avatarSource};
 }
 
 std::optional<std::string> PluginSettings::ReadRegistryValue(const std::string& name) const {
-    return ReadSetting(OpenSettingsKey(registryPath_).get(), name);
+    return ReadSetting(OpenSettingsKey(HKEY_CURRENT_USER, registryPath_).get(), name);
 }
 
 namespace {

@@ -1,5 +1,7 @@
 // The plug-in's identifier (hostapi/plugin_descriptor.h) and its two user
 // settings, kept in the current user's registry (settings/settings_key_names.h).
+// A setting the user has not set may be preset for every user of the machine,
+// by the same name below HKEY_LOCAL_MACHINE; the user's own value always wins.
 // Nothing of the settings is cached: every getter reads the registry,
 // so what the settings window stored is what the next render command sees.
 // All texts are UTF-8.
@@ -7,6 +9,7 @@
 
 #include "base/thread_annotations.h"
 #include "settings/renderer_settings_file.h"
+#include "settings/setting_source.h"
 
 #include <windows.h>
 
@@ -19,6 +22,8 @@ namespace vx {
 struct RenderSettings {
     std::string texturesDir;
     std::string includeAvatar;
+    SettingSource texturesDirSource = SettingSource::Default;
+    SettingSource includeAvatarSource = SettingSource::Default;
 };
 
 class PluginSettings {
@@ -38,11 +43,12 @@ public:
     std::string GetRegistryPath() const { return registryPath_; }
     std::string GetTexturesDirKey() const { return texturesDirKey_; }
 
-    // The stored text, or "false".
+    // The stored text (the user's, else the machine's), or "false".
     std::string GetIncludeAvatar() const;
-    // The stored folder, or the default textures folder.
+    // The stored folder (the user's, else the machine's), or the default textures folder.
     std::string GetTexturesDir() const;
-    // Both of them from one opening of the settings key.
+    // Both of them and where each came from, from one opening of each settings
+    // key; the machine's is opened only when the user's lacks a value.
     RenderSettings GetRenderSettings() const;
 
     // The REG_SZ value below the settings key (below HKEY_CURRENT_USER, where

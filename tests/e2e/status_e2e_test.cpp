@@ -146,8 +146,8 @@ TEST_P(StatusOfAnInstallation, IsWhatTheNextRenderWouldUse) {
     held.reset();
     const JsonValue status = AskStatus();
     SCOPED_TRACE(last);
-    EXPECT_EQ(status.Keys(),
-              (std::vector<std::string>{"live_link", "live_link_helper", "log", "renderer", "renders", "textures"}));
+    EXPECT_EQ(status.Keys(), (std::vector<std::string>{"live_link", "live_link_helper", "log", "renderer", "renders",
+                                                       "settings", "textures"}));
     EXPECT_EQ(status["live_link_helper"]["running"].Bool(), false) << "no render has needed it";
     EXPECT_TRUE(status["live_link_helper"]["pid"].IsNull());
     EXPECT_TRUE(status["live_link_helper"]["last_exit_code"].IsNull());
@@ -426,6 +426,47 @@ TEST_F(StatusInHost, AStoredFolderThatOnlyLooksLikeOneIsNoFolder) {
     EXPECT_EQ(status["textures"]["folder"].Text(), Utf8(folder) + " ") << last;
     EXPECT_EQ(status["textures"]["exists"].Bool(), false) << last;
     EXPECT_EQ(status["textures"]["is_folder"].Bool(), false) << last;
+}
+
+// Each setting as the next render reads it: the user's own, else the machine's
+// preset, else the default; the view says which.
+TEST_F(StatusInHost, SaysWhereEachSettingCameFrom) {
+    const fs::path preset = dir.Path() / L"Preset";
+    fs::create_directories(preset, ec);
+    LoadPlugin();
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        const char* avatar;
+        const char* avatarSource;
+        std::string folder;
+        const char* folderSource;
+    };
+    const Case cases[] = {
+        {"the fixture's folder, no avatar value", [] {}, "false", "default", Utf8(folder), "user"},
+        {"the machine's avatar and folder, the user's folder",
+         [&] {
+             vxtest::SetRegValue(HKEY_LOCAL_MACHINE, kSettingsKey, L"IncludeAvatar", L"true");
+             vxtest::SetRegValue(HKEY_LOCAL_MACHINE, kSettingsKey, L"TexturesDir", preset.wstring());
+         },
+         "true", "machine", Utf8(folder), "user"},
+        {"the user's folder cleared",
+         [&] { vxtest::SetRegValue(HKEY_CURRENT_USER, kSettingsKey, L"TexturesDir", L""); }, "true", "machine",
+         Utf8(preset), "machine"},
+        {"the user's avatar", [&] { vxtest::SetRegValue(HKEY_CURRENT_USER, kSettingsKey, L"IncludeAvatar", L"false"); },
+         "false", "user", Utf8(preset), "machine"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.arrange();
+        const JsonValue status = AskStatus();
+        const JsonValue& settings = status["settings"];
+        EXPECT_EQ(settings["include_avatar"]["value"].Text(), c.avatar) << last;
+        EXPECT_EQ(settings["include_avatar"]["source"].Text(), c.avatarSource) << last;
+        EXPECT_EQ(settings["textures_dir"]["value"].Text(), c.folder) << last;
+        EXPECT_EQ(settings["textures_dir"]["source"].Text(), c.folderSource) << last;
+        EXPECT_EQ(status["textures"]["folder"].Text(), c.folder) << last;
+    }
 }
 
 // Only five are kept; what a garment's name holds reaches the page as JSON text.

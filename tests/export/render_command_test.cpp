@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <system_error>
 
@@ -323,6 +324,47 @@ TEST_F(RenderCommand, AnyOtherAnswerExportsIntoTheDefaultFolder) {
     EXPECT_EQ(Handoff::filePath, file);
     std::error_code ec;
     fs::remove(vx::Utf8Path(file), ec);
+}
+
+// A machine's presets stand in for the settings the user has not set, and get
+// the same checks: a missing preset folder is asked about like a missing own one.
+TEST_F(RenderCommand, MachinePresetsApplyWhereTheUserHasNone) {
+    const std::wstring key = L"SOFTWARE\\Orvane\\Vantrix 9\\Plugins\\VStitcher";
+    struct Case {
+        const char* what;
+        std::optional<std::string> userFolder;  // nothing: the user has no value
+        std::string machineFolder;
+        std::string exportedInto;
+        bool asked;
+    };
+    const std::string own = Folder() + "\\own";
+    const std::string preset = Folder() + "\\preset";
+    fs::create_directories(vx::Utf8Path(own));
+    fs::create_directories(vx::Utf8Path(preset));
+    const Case cases[] = {
+        {"the preset folder", std::nullopt, preset, preset, false},
+        {"the user's folder wins", own, preset, own, false},
+        {"a missing preset folder", std::nullopt, preset + "\\gone", DefaultFolderEnvironment::defaultFolder, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        host.Reset();
+        Handoff::calls = 0;
+        ::RegDeleteTreeW(HKEY_CURRENT_USER, key.c_str());
+        if (c.userFolder) vxtest::SetRegValue(HKEY_CURRENT_USER, key, L"TexturesDir", vx::Utf8ToWide(*c.userFolder));
+        vxtest::SetRegValue(HKEY_LOCAL_MACHINE, key, L"TexturesDir", vx::Utf8ToWide(c.machineFolder));
+        vxtest::SetRegValue(HKEY_LOCAL_MACHINE, key, L"IncludeAvatar", L"true");
+        host.QueueMessageBoxAnswer(1);
+        ASSERT_EQ(Run("Coat"), RenderOutcome::HandedOver);
+        const std::string file = FileIn(c.exportedInto, "Coat");
+        EXPECT_EQ(Requests(),
+                  std::vector<std::string>{vx::BuildExportRequest(vx::HostGeneration::V2019_1, file, "true")});
+        EXPECT_EQ(Notices().size(), c.asked ? 1u : 0u);
+        EXPECT_EQ(Handoff::filePath, file);
+        std::error_code ec;
+        fs::remove(vx::Utf8Path(file), ec);
+    }
+    ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, key.c_str());
 }
 
 // A relative folder names a different place for every current folder: it is

@@ -137,6 +137,88 @@ TEST_F(SettingsStore, NonAsciiFoldersRoundTripAsUtf8) {
     }
 }
 
+// A value in one hive: absent, or stored with a type.
+struct Stored {
+    std::optional<std::wstring> text;
+    DWORD type = REG_SZ;
+};
+
+void Store(HKEY hive, const wchar_t* name, const Stored& stored) {
+    if (stored.text) vxtest::SetRegValue(hive, kKey, name, *stored.text, stored.type);
+}
+
+TEST_F(SettingsStore, AMachinePresetStandsInForAValueTheUserHasNot) {
+    using Source = vx::SettingSource;
+    struct Case {
+        const char* what;
+        Stored user, machine;
+        const char* avatar;  // what the include-avatar setting reads, with these in both values
+        const char* folder;  // the textures folder's, with the same texts in the folder values
+        Source source;
+    };
+    const std::wstring tooLong(2049, L'x');
+    const Case cases[] = {
+        {"neither", {}, {}, "false", kDefault.c_str(), Source::Default},
+        {"the machine's alone", {}, {L"true"}, "true", "true", Source::Machine},
+        {"both: the user's wins", {L"false"}, {L"true"}, "false", "false", Source::User},
+        {"the user's alone", {L"true"}, {}, "true", "true", Source::User},
+        {"the user's empty counts as unset", {L""}, {L"true"}, "true", "true", Source::Machine},
+        {"the user's of another type counts as unset",
+         {L"false", REG_EXPAND_SZ},
+         {L"true"},
+         "true",
+         "true",
+         Source::Machine},
+        {"the user's too long counts as unset", {tooLong}, {L"true"}, "true", "true", Source::Machine},
+        // The machine's gets the same checks as the user's.
+        {"the machine's empty", {}, {L""}, "false", kDefault.c_str(), Source::Default},
+        {"the machine's of another type", {}, {L"true", REG_EXPAND_SZ}, "false", kDefault.c_str(), Source::Default},
+        {"the machine's multi-string", {}, {L"true", REG_MULTI_SZ}, "false", kDefault.c_str(), Source::Default},
+        {"the machine's too long", {}, {tooLong}, "false", kDefault.c_str(), Source::Default},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        vxtest::RegistryScope fresh;
+        for (const wchar_t* name : {L"IncludeAvatar", L"TexturesDir"}) {
+            Store(HKEY_CURRENT_USER, name, c.user);
+            Store(HKEY_LOCAL_MACHINE, name, c.machine);
+        }
+        // A folder value holds the same text as the avatar's, so each case tells both.
+        ExpectRead(c.avatar, c.folder, "both hives");
+        const vx::RenderSettings both = settings.GetRenderSettings();
+        EXPECT_EQ(both.includeAvatarSource, c.source);
+        EXPECT_EQ(both.texturesDirSource, c.source);
+    }
+}
+
+TEST_F(SettingsStore, EachSettingFallsBackOnItsOwn) {
+    vxtest::SetRegValue(HKEY_CURRENT_USER, kKey, L"IncludeAvatar", L"true");
+    vxtest::SetRegValue(HKEY_LOCAL_MACHINE, kKey, L"IncludeAvatar", L"false");
+    vxtest::SetRegValue(HKEY_LOCAL_MACHINE, kKey, L"TexturesDir", L"\\\\server\\textures");
+    ExpectRead("true", "\\\\server\\textures", "the user's avatar, the machine's folder");
+    const vx::RenderSettings both = settings.GetRenderSettings();
+    EXPECT_EQ(both.includeAvatarSource, vx::SettingSource::User);
+    EXPECT_EQ(both.texturesDirSource, vx::SettingSource::Machine);
+}
+
+TEST_F(SettingsStore, ASaveWritesOnlyTheUsersValues) {
+    vxtest::SetRegValue(HKEY_LOCAL_MACHINE, kKey, L"IncludeAvatar", L"false");
+    vxtest::SetRegValue(HKEY_LOCAL_MACHINE, kKey, L"TexturesDir", L"E:\\Preset");
+    ExpectRead("false", "E:\\Preset", "the presets before a save");
+
+    ASSERT_TRUE(settings.SaveSettings("true", "C:\\Data"));
+    for (const auto& [name, preset] :
+         {std::pair{L"IncludeAvatar", L"false"}, std::pair{L"TexturesDir", L"E:\\Preset"}}) {
+        const auto machine = vxtest::GetRegValue(HKEY_LOCAL_MACHINE, kKey, name);
+        ASSERT_TRUE(machine);
+        EXPECT_EQ(machine->text, preset);
+        EXPECT_EQ(machine->type, static_cast<DWORD>(REG_SZ));
+    }
+    EXPECT_EQ(vxtest::GetRegValue(HKEY_CURRENT_USER, kKey, L"TexturesDir")->text, L"C:\\Data");
+    ExpectRead("true", "C:\\Data", "the user's after the save");
+    EXPECT_EQ(settings.GetRenderSettings().texturesDirSource, vx::SettingSource::User);
+}
+
 // The store's registry write, refused for one value name as a policy or a
 // full registry would; every other write goes through.
 const wchar_t* RefusedName = nullptr;
