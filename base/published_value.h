@@ -53,21 +53,21 @@ public:
 private:
     // The right to touch the value: the writer's until the event is set, then
     // the reader's. Only the analysis sees it; at run time the event orders the two.
-    class CAPABILITY("unpublished value") Access {};
+    class VX_CAPABILITY("unpublished value") Access {};
 
     // These four are where the capability comes and goes, so the analysis
     // takes their word rather than looking inside.
-    void BeginWriting() ACQUIRE(access_) NO_THREAD_SAFETY_ANALYSIS {}
-    void Announce() RELEASE(access_) NO_THREAD_SAFETY_ANALYSIS { ::SetEvent(event_.get()); }
-    bool Published() TRY_ACQUIRE(true, access_) NO_THREAD_SAFETY_ANALYSIS {
+    void BeginWriting() VX_ACQUIRE(access_) VX_NO_THREAD_SAFETY_ANALYSIS {}
+    void Announce() VX_RELEASE(access_) VX_NO_THREAD_SAFETY_ANALYSIS { ::SetEvent(event_.get()); }
+    bool Published() VX_TRY_ACQUIRE(true, access_) VX_NO_THREAD_SAFETY_ANALYSIS {
         return wait_ && ::WaitForSingleObject(wait_.get(), 0) == WAIT_OBJECT_0;
     }
-    void DoneReading() RELEASE(access_) NO_THREAD_SAFETY_ANALYSIS {}
+    void DoneReading() VX_RELEASE(access_) VX_NO_THREAD_SAFETY_ANALYSIS {}
 
     Access access_;
     UniqueHandleKernel event_;  // all rights: Announce sets it
     UniqueHandleKernel wait_;   // SYNCHRONIZE only: what others get
-    T value_ GUARDED_BY(access_){};
+    T value_ VX_GUARDED_BY(access_){};
 };
 
 }  // namespace vx

@@ -4,8 +4,8 @@
 // for other compilers they are empty. Pure logic: no Windows here.
 //
 //     Mutex mutex_;
-//     int count_ GUARDED_BY(mutex_);
-//     void Bump() EXCLUDES(mutex_) { MutexLock lock(mutex_); ++count_; }
+//     int count_ VX_GUARDED_BY(mutex_);
+//     void Bump() VX_EXCLUDES(mutex_) { MutexLock lock(mutex_); ++count_; }
 //
 // A capability need not be a lock: anything one thread at a time may hold
 // (the right to write a value before it is handed over, say) can be one.
@@ -23,42 +23,42 @@
 #endif
 
 // On a class: its objects are capabilities ("mutex", "gate", ...).
-#define CAPABILITY(x) VX_THREAD_ANNOTATION(capability(x))
+#define VX_CAPABILITY(x) VX_THREAD_ANNOTATION(capability(x))
 // On a class: an object that holds a capability for its own lifetime.
-#define SCOPED_CAPABILITY VX_THREAD_ANNOTATION(scoped_lockable)
+#define VX_SCOPED_CAPABILITY VX_THREAD_ANNOTATION(scoped_lockable)
 // On data: read and written only while the capability is held.
-#define GUARDED_BY(x) VX_THREAD_ANNOTATION(guarded_by(x))
+#define VX_GUARDED_BY(x) VX_THREAD_ANNOTATION(guarded_by(x))
 // On a pointer: what it points to is read and written only while the capability is held.
-#define PT_GUARDED_BY(x) VX_THREAD_ANNOTATION(pt_guarded_by(x))
+#define VX_PT_GUARDED_BY(x) VX_THREAD_ANNOTATION(pt_guarded_by(x))
 // On a function: called only while holding the capabilities, and returns still holding them.
-#define REQUIRES(...) VX_THREAD_ANNOTATION(requires_capability(__VA_ARGS__))
+#define VX_REQUIRES(...) VX_THREAD_ANNOTATION(requires_capability(__VA_ARGS__))
 // On a function: called only while not holding them (it takes them itself).
-#define EXCLUDES(...) VX_THREAD_ANNOTATION(locks_excluded(__VA_ARGS__))
+#define VX_EXCLUDES(...) VX_THREAD_ANNOTATION(locks_excluded(__VA_ARGS__))
 // On a function: takes the capabilities (this object's when none is named).
-#define ACQUIRE(...) VX_THREAD_ANNOTATION(acquire_capability(__VA_ARGS__))
+#define VX_ACQUIRE(...) VX_THREAD_ANNOTATION(acquire_capability(__VA_ARGS__))
 // On a function: takes them when it returns `b`.
-#define TRY_ACQUIRE(...) VX_THREAD_ANNOTATION(try_acquire_capability(__VA_ARGS__))
+#define VX_TRY_ACQUIRE(...) VX_THREAD_ANNOTATION(try_acquire_capability(__VA_ARGS__))
 // On a function: gives them back.
-#define RELEASE(...) VX_THREAD_ANNOTATION(release_capability(__VA_ARGS__))
+#define VX_RELEASE(...) VX_THREAD_ANNOTATION(release_capability(__VA_ARGS__))
 // On a function: tells the analysis that the calling thread holds the
 // capability from here on; for one handed over by another thread.
-#define ASSERT_CAPABILITY(x) VX_THREAD_ANNOTATION(assert_capability(x))
+#define VX_ASSERT_CAPABILITY(x) VX_THREAD_ANNOTATION(assert_capability(x))
 // On a function: the capability it returns a reference to.
-#define RETURN_CAPABILITY(x) VX_THREAD_ANNOTATION(lock_returned(x))
+#define VX_RETURN_CAPABILITY(x) VX_THREAD_ANNOTATION(lock_returned(x))
 // On a function: not analysed. Say why wherever it is used.
-#define NO_THREAD_SAFETY_ANALYSIS VX_THREAD_ANNOTATION(no_thread_safety_analysis)
+#define VX_NO_THREAD_SAFETY_ANALYSIS VX_THREAD_ANNOTATION(no_thread_safety_analysis)
 
 namespace vx {
 
 // A mutex the analysis knows: std::mutex with its capability declared.
-class CAPABILITY("mutex") Mutex {
+class VX_CAPABILITY("mutex") Mutex {
 public:
     Mutex() = default;
     Mutex(const Mutex&) = delete;
     Mutex& operator=(const Mutex&) = delete;
 
-    void Lock() ACQUIRE() { mutex_.lock(); }
-    void Unlock() RELEASE() { mutex_.unlock(); }
+    void Lock() VX_ACQUIRE() { mutex_.lock(); }
+    void Unlock() VX_RELEASE() { mutex_.unlock(); }
 
 private:
     friend class CondVar;
@@ -66,10 +66,10 @@ private:
 };
 
 // Holds a Mutex from its construction to the end of its scope.
-class SCOPED_CAPABILITY MutexLock {
+class VX_SCOPED_CAPABILITY MutexLock {
 public:
-    explicit MutexLock(Mutex& mutex) ACQUIRE(mutex) : mutex_(mutex) { mutex_.Lock(); }
-    ~MutexLock() RELEASE() { mutex_.Unlock(); }
+    explicit MutexLock(Mutex& mutex) VX_ACQUIRE(mutex) : mutex_(mutex) { mutex_.Lock(); }
+    ~MutexLock() VX_RELEASE() { mutex_.Unlock(); }
     MutexLock(const MutexLock&) = delete;
     MutexLock& operator=(const MutexLock&) = delete;
 
@@ -78,13 +78,13 @@ private:
 };
 
 // A condition variable for a Mutex. The predicate runs with the mutex held,
-// so a lambda that reads what it guards says so: [&]() REQUIRES(mutex_) {...}.
+// so a lambda that reads what it guards says so: [&]() VX_REQUIRES(mutex_) {...}.
 class CondVar {
 public:
     // Gives the mutex up until notified and `done()`, or until `time` has
     // passed; holds it again on return. Whether `done()`.
     template <typename Rep, typename Period, typename Done>
-    bool WaitFor(Mutex& mutex, std::chrono::duration<Rep, Period> time, Done done) REQUIRES(mutex) {
+    bool WaitFor(Mutex& mutex, std::chrono::duration<Rep, Period> time, Done done) VX_REQUIRES(mutex) {
         std::unique_lock<std::mutex> lock(mutex.mutex_, std::adopt_lock);
         const bool met = condition_.wait_for(lock, time, std::move(done));
         lock.release();  // still held, as on entry

@@ -585,7 +585,7 @@ BOOL WINAPI ShellTakesIt(SHELLEXECUTEINFOW*) { return TRUE; }
 struct AnswersToWindow {
     BwApiCallbackBase callback{&vx::CallbackTable<AnswersToWindow, vx::kInvokeFailedResult>::table};
     vx::VStitcherSettings* window = nullptr;
-    int32_t Invoke(BwApiGarment, int32_t, const char* data) REQUIRES(vx::TheHostThread) {
+    int32_t Invoke(BwApiGarment, int32_t, const char* data) VX_REQUIRES(vx::TheHostThread) {
         return vx::DeliverPageAnswer(*window, data).value_or(vx::kInvokeFailedResult);
     }
 };

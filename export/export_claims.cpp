@@ -30,7 +30,7 @@ Mutex& ClaimsLock() {
 }
 
 // The render command's claims on the host's thread and the workers' releases meet here.
-std::vector<Claim>& Claims() REQUIRES(ClaimsLock()) {
+std::vector<Claim>& Claims() VX_REQUIRES(ClaimsLock()) {
     static std::vector<Claim> claims;
     return claims;
 }

@@ -114,7 +114,7 @@ public:
     // The window page answers go to; without it, every text is a notice.
     const VStitcherSettings* settingsWindow = nullptr;
 
-    int32_t Invoke(BwApiGarment garment, int32_t callbackId, const char* data) REQUIRES(TheHostThread);
+    int32_t Invoke(BwApiGarment garment, int32_t callbackId, const char* data) VX_REQUIRES(TheHostThread);
 };
 
 }  // namespace vx

@@ -42,18 +42,18 @@ public:
 
     // A job that starts now; the oldest record goes when there would be more
     // than kKept. The id to end it with.
-    uint64_t Begin(std::string garment, std::string startedAt, int64_t startedMs) EXCLUDES(mutex_);
+    uint64_t Begin(std::string garment, std::string startedAt, int64_t startedMs) VX_EXCLUDES(mutex_);
     // Sets the outcome of that job, if it is still kept.
     void End(uint64_t id, JobOutcome outcome, int64_t seconds, std::string reason,
              std::optional<RendererExit> rendererExit = std::nullopt, std::optional<uint32_t> helperExit = std::nullopt)
-        EXCLUDES(mutex_);
+        VX_EXCLUDES(mutex_);
     // The job's file could not be removed and stays at `path`, if the job is still kept.
-    void LeftFile(uint64_t id, std::string path) EXCLUDES(mutex_);
+    void LeftFile(uint64_t id, std::string path) VX_EXCLUDES(mutex_);
     // Copies of the records, the newest first.
-    std::vector<RenderRecord> Newest() const EXCLUDES(mutex_);
+    std::vector<RenderRecord> Newest() const VX_EXCLUDES(mutex_);
     // A new session of the plug-in's: none kept, and the jobs of the earlier
     // one, still running, have nothing left to end.
-    void Clear() EXCLUDES(mutex_);
+    void Clear() VX_EXCLUDES(mutex_);
 
 private:
     struct Entry {
@@ -61,8 +61,8 @@ private:
         RenderRecord record;
     };
     mutable Mutex mutex_;  // held only to copy a record in or out
-    std::deque<Entry> entries_ GUARDED_BY(mutex_);
-    uint64_t nextId_ GUARDED_BY(mutex_) = 1;
+    std::deque<Entry> entries_ VX_GUARDED_BY(mutex_);
+    uint64_t nextId_ VX_GUARDED_BY(mutex_) = 1;
 };
 
 // The process's record.

@@ -45,13 +45,13 @@ struct HelperSlot {
 };
 
 // Its handles close at unload, and the helper with them.
-HelperSlot TheHelperSlot GUARDED_BY(LiveLinkLock());
+HelperSlot TheHelperSlot VX_GUARDED_BY(LiveLinkLock());
 
 // What the Status view reads, apart from the lock, which a check may hold for seconds.
 Mutex TheStatusMutex;
-UniqueHandleKernel TheStatusProcess GUARDED_BY(TheStatusMutex);  // SYNCHRONIZE only
-uint32_t TheStatusPid GUARDED_BY(TheStatusMutex) = 0;
-std::optional<uint32_t> TheLastExit GUARDED_BY(TheStatusMutex);
+UniqueHandleKernel TheStatusProcess VX_GUARDED_BY(TheStatusMutex);  // SYNCHRONIZE only
+uint32_t TheStatusPid VX_GUARDED_BY(TheStatusMutex) = 0;
+std::optional<uint32_t> TheLastExit VX_GUARDED_BY(TheStatusMutex);
 
 std::string ExitCodeText(uint32_t code) {
     char text[16];
@@ -229,7 +229,8 @@ std::optional<RunningHelper> StartHelper(HelperSlot& slot) {
     return helper;
 }
 
-HelperAnswer AskLocked(const WireQuery& query, const DeadlineWait& wait, int64_t deadlineMs) REQUIRES(LiveLinkLock()) {
+HelperAnswer AskLocked(const WireQuery& query, const DeadlineWait& wait, int64_t deadlineMs)
+    VX_REQUIRES(LiveLinkLock()) {
     HelperSlot& slot = TheHelperSlot;
     // One that ended between checks (or was ended from outside) is replaced without a word.
     if (slot.running && HasEnded(slot.running->process.get())) {

@@ -5,9 +5,9 @@ namespace vx {
 LiveLinkGate::LiveLinkGate() noexcept : semaphore_(::CreateSemaphoreW(nullptr, 1, 1, nullptr)) {}
 
 // The semaphore is the lock; the analysis takes these at their word.
-void LiveLinkGate::Lock() NO_THREAD_SAFETY_ANALYSIS { ::WaitForSingleObject(semaphore_.get(), INFINITE); }
+void LiveLinkGate::Lock() VX_NO_THREAD_SAFETY_ANALYSIS { ::WaitForSingleObject(semaphore_.get(), INFINITE); }
 
-void LiveLinkGate::Unlock() NO_THREAD_SAFETY_ANALYSIS { ::ReleaseSemaphore(semaphore_.get(), 1, nullptr); }
+void LiveLinkGate::Unlock() VX_NO_THREAD_SAFETY_ANALYSIS { ::ReleaseSemaphore(semaphore_.get(), 1, nullptr); }
 
 LiveLinkGate& LiveLinkLock() {
     static LiveLinkGate gate;

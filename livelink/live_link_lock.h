@@ -13,7 +13,7 @@ namespace vx {
 
 // A semaphore of one rather than a mutex, so that a job can wait for it with
 // a deadline of its own, through its clock.
-class CAPABILITY("live-link lock") LiveLinkGate {
+class VX_CAPABILITY("live-link lock") LiveLinkGate {
 public:
     LiveLinkGate(const LiveLinkGate&) = delete;
     LiveLinkGate& operator=(const LiveLinkGate&) = delete;
@@ -21,15 +21,15 @@ public:
     // Takes the lock when `wait(handle)` says that its wait on `handle`, which
     // is signalled while the lock is free, succeeded (and so took it).
     template <typename Wait>
-    bool TryLockBy(Wait&& wait) TRY_ACQUIRE(true) {
+    bool TryLockBy(Wait&& wait) VX_TRY_ACQUIRE(true) {
         return wait(semaphore_.get());
     }
     // For code that runs only inside a call that holds the lock (a lambda
     // such a call hands to Guarded, say), which the analysis cannot see.
-    void AssertHeld() const ASSERT_CAPABILITY(this) {}
+    void AssertHeld() const VX_ASSERT_CAPABILITY(this) {}
     // Waits as long as it takes.
-    void Lock() ACQUIRE();
-    void Unlock() RELEASE();
+    void Lock() VX_ACQUIRE();
+    void Unlock() VX_RELEASE();
 
 private:
     friend LiveLinkGate& LiveLinkLock();
@@ -42,10 +42,10 @@ private:
 LiveLinkGate& LiveLinkLock();
 
 // Holds the live-link lock for its scope, waiting as long as it takes.
-class SCOPED_CAPABILITY LiveLinkHold {
+class VX_SCOPED_CAPABILITY LiveLinkHold {
 public:
-    LiveLinkHold() ACQUIRE(LiveLinkLock()) { LiveLinkLock().Lock(); }
-    ~LiveLinkHold() RELEASE() { LiveLinkLock().Unlock(); }
+    LiveLinkHold() VX_ACQUIRE(LiveLinkLock()) { LiveLinkLock().Lock(); }
+    ~LiveLinkHold() VX_RELEASE() { LiveLinkLock().Unlock(); }
     LiveLinkHold(const LiveLinkHold&) = delete;
     LiveLinkHold& operator=(const LiveLinkHold&) = delete;
 };

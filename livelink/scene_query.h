@@ -14,6 +14,6 @@ namespace vx {
 // reply, which the library's next call may invalidate. Nothing for no query
 // object, no connection, no text or one past the parser's limit, and for an
 // exception, ours or one the library threw into us.
-std::optional<std::string> AskForScene(int low, int high, int64_t pid) noexcept REQUIRES(LiveLinkLock());
+std::optional<std::string> AskForScene(int low, int high, int64_t pid) noexcept VX_REQUIRES(LiveLinkLock());
 
 }  // namespace vx

@@ -28,7 +28,7 @@ const LiveLinkLiveTable& LiveOperations(const void* live) {
 // Owned from the moment it is published and never destroyed: the library
 // stays loaded for the life of the process, and a destructor at unload would
 // free it under the loader lock.
-vantrix_live_loader* TheLiveLinkLoader GUARDED_BY(LiveLinkLock()) = nullptr;
+vantrix_live_loader* TheLiveLinkLoader VX_GUARDED_BY(LiveLinkLock()) = nullptr;
 
 // The trace line shows each UTF-16 unit narrowed to its low byte.
 std::string Narrowed(const std::wstring& text) {

@@ -15,9 +15,9 @@ namespace vx {
 struct query_api;
 
 // The query object's connect: connects to the renderer process; true when connected.
-bool connect(query_api* api, int64_t pid) REQUIRES(LiveLinkLock());
+bool connect(query_api* api, int64_t pid) VX_REQUIRES(LiveLinkLock());
 // Its scene_xml: the models of the renderer connected last, owned by the library; may be null.
-const char* scene_xml(query_api* api) REQUIRES(LiveLinkLock());
+const char* scene_xml(query_api* api) VX_REQUIRES(LiveLinkLock());
 
 class vantrix_live_loader {
 public:
@@ -25,9 +25,9 @@ public:
 
     // Loads the library of the installation found for [low, high] and creates its live object.
     // An initialise that throws counts as failed; its exception never leaves.
-    bool load(int low, int high) REQUIRES(LiveLinkLock());
+    bool load(int low, int high) VX_REQUIRES(LiveLinkLock());
     // Asked afresh at every call; null without a live object.
-    vx::query_api* query_api() const REQUIRES(LiveLinkLock());
+    vx::query_api* query_api() const VX_REQUIRES(LiveLinkLock());
 
     void* live = nullptr;
     UniqueModule library;
@@ -36,6 +36,6 @@ public:
 // The query object, loading the library first if it is not loaded yet; null on failure,
 // in which case the next call starts again. The caller holds LiveLinkLock(), from this
 // call to the end of the connect + scene_xml pair that follows.
-query_api* orv_get_query_api(int low, int high) REQUIRES(LiveLinkLock());
+query_api* orv_get_query_api(int low, int high) VX_REQUIRES(LiveLinkLock());
 
 }  // namespace vx

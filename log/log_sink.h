@@ -28,22 +28,22 @@ public:
 
     // The open file, opening kTraceLogFileName ("sceneapi.log") in the folder first if needed. Once
     // open it stays open; after a failure the next call tries again.
-    FILE* File() EXCLUDES(openMutex_);
+    FILE* File() VX_EXCLUDES(openMutex_);
     // One write of the whole line, at its full length, then a flush.
-    void Write(const std::string& line) EXCLUDES(openMutex_);
+    void Write(const std::string& line) VX_EXCLUDES(openMutex_);
     // Closes the file; the next statement would open it afresh. Only for when
     // no statement can run any more.
     void Close();
     // The path of the file while it is open.
-    std::optional<std::wstring> OpenPath() EXCLUDES(openMutex_);
+    std::optional<std::wstring> OpenPath() VX_EXCLUDES(openMutex_);
 
 private:
-    FILE* Open() REQUIRES(openMutex_);
+    FILE* Open() VX_REQUIRES(openMutex_);
 
     FolderProvider folder_;
     std::atomic<FILE*> file_{nullptr};
-    Mutex openMutex_;                           // two first statements at once must open the file once
-    std::wstring path_ GUARDED_BY(openMutex_);  // of the file last opened
+    Mutex openMutex_;                              // two first statements at once must open the file once
+    std::wstring path_ VX_GUARDED_BY(openMutex_);  // of the file last opened
 };
 
 }  // namespace vx

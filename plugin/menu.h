@@ -27,18 +27,18 @@ public:
     const HostGeneration generation;
 
     // Runs the entry of that id; 1 and nothing done for any other id.
-    int32_t Invoke(BwApiGarment garment, int32_t callbackId, const char* data) REQUIRES(TheHostThread);
+    int32_t Invoke(BwApiGarment garment, int32_t callbackId, const char* data) VX_REQUIRES(TheHostThread);
 };
 
 extern VStitcherImportErrorHandler TheImportErrorHandler;
-extern std::string CurrentGarmentName GUARDED_BY(TheHostThread);  // the garment exported last
+extern std::string CurrentGarmentName VX_GUARDED_BY(TheHostThread);  // the garment exported last
 extern VStitcherSettings TheSettingsWindow;
 
 // Each BwApiPluginInit the host-version gate lets through begins a session: the
 // windows of earlier ones are not ours any more, the recent renders start
 // empty, and the default textures folder is found afresh, as at a first load.
 // The module may have stayed loaded all the while (hostapi/deferred_request.h).
-void BeginSession() REQUIRES(TheHostThread);
+void BeginSession() VX_REQUIRES(TheHostThread);
 
 // The integer the host is given for a render: our outcome's, or the host's own
 // export error as it came. The one place a RenderResult becomes an integer.

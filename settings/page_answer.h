@@ -34,14 +34,14 @@ enum class PageWorkThread { PoolWorker, OwnThread };
 // a worker (or a deferred-call object) `turn` is given back and
 // `failureAnswer` goes to the page here and now.
 void AnswerFromOwnThread(VStitcherSettings& window, RequestTurn& turn, PageWork work, std::string failureAnswer,
-                         PageWorkThread where) noexcept REQUIRES(TheHostThread);
+                         PageWorkThread where) noexcept VX_REQUIRES(TheHostThread);
 
 // When `data` is a page answer on its way back (settings/settings_reply.h),
 // sends it to the settings window open now when that is of the session it was
 // asked in, else drops it, and gives Invoke's result; nothing for any other text.
-std::optional<int32_t> DeliverPageAnswer(const VStitcherSettings& window, const char* data) REQUIRES(TheHostThread);
+std::optional<int32_t> DeliverPageAnswer(const VStitcherSettings& window, const char* data) VX_REQUIRES(TheHostThread);
 
 // Sends `text` to the settings window when one is open.
-void SendToOpenWindow(const VStitcherSettings& window, std::string_view text) REQUIRES(TheHostThread);
+void SendToOpenWindow(const VStitcherSettings& window, std::string_view text) VX_REQUIRES(TheHostThread);
 
 }  // namespace vx

@@ -33,12 +33,12 @@ public:
     // Derives it again, for a new session of the plug-in's (BwApiPluginInit):
     // the module may have stayed loaded since the first, and the renderer may
     // have been installed or set up meanwhile.
-    void FindDefaultTexturesDirAgain() EXCLUDES(mutex_);
+    void FindDefaultTexturesDirAgain() VX_EXCLUDES(mutex_);
 
     std::string GetIdentifier() const { return identifier_; }
-    std::string GetDefaultTexturesDir() const EXCLUDES(mutex_);
+    std::string GetDefaultTexturesDir() const VX_EXCLUDES(mutex_);
     // Where the default textures folder came from, when it was derived.
-    DefaultTexturesOrigin GetDefaultTexturesOrigin() const EXCLUDES(mutex_);
+    DefaultTexturesOrigin GetDefaultTexturesOrigin() const VX_EXCLUDES(mutex_);
     std::string GetIncludeAvatarKey() const { return includeAvatarKey_; }
     std::string GetRegistryPath() const { return registryPath_; }
     std::string GetTexturesDirKey() const { return texturesDirKey_; }
@@ -67,7 +67,7 @@ public:
 
 private:
     mutable Mutex mutex_;  // held only to copy the default in or out
-    DefaultTexturesOrigin defaultTexturesOrigin_ GUARDED_BY(mutex_);
+    DefaultTexturesOrigin defaultTexturesOrigin_ VX_GUARDED_BY(mutex_);
     std::string identifier_;
     std::string includeAvatarKey_;
     std::string registryPath_;

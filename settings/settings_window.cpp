@@ -45,7 +45,7 @@ int32_t SendSettings(BwApiWindow window) {
     return 0;
 }
 
-void CloseWindow(VStitcherSettings& self) REQUIRES(TheHostThread) {
+void CloseWindow(VStitcherSettings& self) VX_REQUIRES(TheHostThread) {
     BwApiWndHTMLClose(self.windowId);
     self.windowOpen = false;
 }
@@ -56,14 +56,14 @@ void ShowNotice(const char* text) {
 }
 
 // The page holds back its Save after a reply until it hears from us again.
-int32_t TryAgain(const VStitcherSettings& self, const char* notice) REQUIRES(TheHostThread) {
+int32_t TryAgain(const VStitcherSettings& self, const char* notice) VX_REQUIRES(TheHostThread) {
     ShowNotice(notice);
     SendSettings(self.windowId);
     return 1;
 }
 
 // 1 when the reply is refused or cannot be stored and the page must try again, else 0.
-int32_t HandleReply(VStitcherSettings& self, const std::string& reply) REQUIRES(TheHostThread) {
+int32_t HandleReply(VStitcherSettings& self, const std::string& reply) VX_REQUIRES(TheHostThread) {
     if (reply.empty()) {
         CloseWindow(self);
         return 0;
@@ -88,7 +88,7 @@ int32_t HandleReply(VStitcherSettings& self, const std::string& reply) REQUIRES(
     return 0;
 }
 
-int32_t HandleBrowse(VStitcherSettings& self, const std::string& fieldFolder) REQUIRES(TheHostThread) {
+int32_t HandleBrowse(VStitcherSettings& self, const std::string& fieldFolder) VX_REQUIRES(TheHostThread) {
     if (!self.pickerShown.Take(self.session)) {
         // The page waits for an answer before it asks again: a bare one
         // changes nothing and lets it ask once the picker has gone.

@@ -45,9 +45,9 @@ public:
     // Which BwApiPluginInit of this module the window state belongs to: a host
     // that loads the plug-in again while the module is still mapped finds the
     // last one's state here.
-    uint32_t session GUARDED_BY(TheHostThread) = 0;
-    int32_t windowId GUARDED_BY(TheHostThread) = 0;     // the settings window opened last; 0 before the first
-    bool windowOpen GUARDED_BY(TheHostThread) = false;  // windowId is open as far as the plug-in knows
+    uint32_t session VX_GUARDED_BY(TheHostThread) = 0;
+    int32_t windowId VX_GUARDED_BY(TheHostThread) = 0;     // the settings window opened last; 0 before the first
+    bool windowOpen VX_GUARDED_BY(TheHostThread) = false;  // windowId is open as far as the plug-in knows
     // Without it, the page's status request is refused like any reply that is not one.
     StatusAnswer statusAnswer = nullptr;
     // The object the host calls back with deferred requests; it hands page
@@ -60,16 +60,16 @@ public:
     RequestTurn statusAsked;
     RequestTurn logFolderAsked;
 
-    int32_t Invoke(BwApiGarment garment, int32_t callbackId, const char* data) REQUIRES(TheHostThread);
+    int32_t Invoke(BwApiGarment garment, int32_t callbackId, const char* data) VX_REQUIRES(TheHostThread);
 };
 
 // Each BwApiPluginInit that registers the plug-in starts a session: the
 // windows of earlier ones are no longer the plug-in's. Their answers still to come are dropped, their events
 // change nothing, and none of them is closed by the next Settings.
-void BeginSettingsSession(VStitcherSettings& window) REQUIRES(TheHostThread);
+void BeginSettingsSession(VStitcherSettings& window) VX_REQUIRES(TheHostThread);
 
 // Opens the settings page (settings/settings_window_names.h) in a host window and registers `window` for its events,
 // closing the window it opened before, if any. Always 0.
-int32_t OpenSettingsWindow(VStitcherSettings& window) REQUIRES(TheHostThread);
+int32_t OpenSettingsWindow(VStitcherSettings& window) VX_REQUIRES(TheHostThread);
 
 }  // namespace vx

@@ -14,7 +14,7 @@ namespace vx {
 // Hands off `text` when it is the status request or the request
 // to open the trace log's folder, and gives Invoke's result; nothing for any
 // other text.
-std::optional<int32_t> HandleStatusRequest(VStitcherSettings& window, std::string_view text) REQUIRES(TheHostThread);
+std::optional<int32_t> HandleStatusRequest(VStitcherSettings& window, std::string_view text) VX_REQUIRES(TheHostThread);
 
 // Opens the folder of the trace log in Explorer when it is an existing
 // folder; nothing when it was opened, else why not. Waits for the shell's

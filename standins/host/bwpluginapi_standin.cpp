@@ -52,35 +52,35 @@ struct Host {
     vx::Mutex mutex;
     vx::CondVar deferredArrived;
     vx::CondVar requestsReleased;
-    DWORD mainThread GUARDED_BY(mutex) = 0;
+    DWORD mainThread VX_GUARDED_BY(mutex) = 0;
 
     // script
-    std::string hostText GUARDED_BY(mutex) = R"({"name":"VStitcher","version":"2019.1.340"})";
-    std::string garmentName GUARDED_BY(mutex) = "Dress";
-    int32_t exportResult GUARDED_BY(mutex) = 0;
-    std::deque<int32_t> answers GUARDED_BY(mutex);
-    int32_t windowId GUARDED_BY(mutex) = 7;
-    bool windowIdWritten GUARDED_BY(mutex) = true;
+    std::string hostText VX_GUARDED_BY(mutex) = R"({"name":"VStitcher","version":"2019.1.340"})";
+    std::string garmentName VX_GUARDED_BY(mutex) = "Dress";
+    int32_t exportResult VX_GUARDED_BY(mutex) = 0;
+    std::deque<int32_t> answers VX_GUARDED_BY(mutex);
+    int32_t windowId VX_GUARDED_BY(mutex) = 7;
+    bool windowIdWritten VX_GUARDED_BY(mutex) = true;
 
     // state
-    std::deque<Call> journal GUARDED_BY(mutex);
-    int32_t violations GUARDED_BY(mutex) = 0;
-    std::vector<std::pair<int32_t, BwApiCallbackBase*>> menus GUARDED_BY(mutex);
-    BwApiCallbackBase* deferredCallback GUARDED_BY(mutex) = nullptr;
-    std::deque<Deferred> deferred GUARDED_BY(mutex);
+    std::deque<Call> journal VX_GUARDED_BY(mutex);
+    int32_t violations VX_GUARDED_BY(mutex) = 0;
+    std::vector<std::pair<int32_t, BwApiCallbackBase*>> menus VX_GUARDED_BY(mutex);
+    BwApiCallbackBase* deferredCallback VX_GUARDED_BY(mutex) = nullptr;
+    std::deque<Deferred> deferred VX_GUARDED_BY(mutex);
     // Unloaded: its deferred requests are dropped, those queued and those still
     // to come from its threads, until a plug-in is initialised again.
-    bool pluginUnloaded GUARDED_BY(mutex) = false;
+    bool pluginUnloaded VX_GUARDED_BY(mutex) = false;
     // A host with plain pointers: an unload forgets nothing of the plug-in's,
     // and its deferred requests are queued and delivered as before, also once
     // its module has gone.
-    bool unloadKeepsPointers GUARDED_BY(mutex) = false;
+    bool unloadKeepsPointers VX_GUARDED_BY(mutex) = false;
     // Deferred requests wait in the caller's thread until released: the
     // plug-in's thread is still at work while the host acts meanwhile.
-    bool holdRequests GUARDED_BY(mutex) = false;
-    int32_t requestsHeld GUARDED_BY(mutex) = 0;
-    std::vector<Registration> registrations GUARDED_BY(mutex);
-    std::vector<std::pair<BwApiWindow, bool>> windows GUARDED_BY(mutex);  // id, open
+    bool holdRequests VX_GUARDED_BY(mutex) = false;
+    int32_t requestsHeld VX_GUARDED_BY(mutex) = 0;
+    std::vector<Registration> registrations VX_GUARDED_BY(mutex);
+    std::vector<std::pair<BwApiWindow, bool>> windows VX_GUARDED_BY(mutex);  // id, open
 };
 
 Host& TheHost() {
@@ -236,7 +236,7 @@ int32_t BwApiUpdateSessionFunctionRequest_v2(const char* identifier, int32_t kin
         if (h.holdRequests) {
             ++h.requestsHeld;
             while (!h.requestsReleased.WaitFor(h.mutex, std::chrono::hours(1),
-                                               [&]() REQUIRES(h.mutex) { return !h.holdRequests; })) {}
+                                               [&]() VX_REQUIRES(h.mutex) { return !h.holdRequests; })) {}
             --h.requestsHeld;
         }
         if (h.pluginUnloaded) return 0;
@@ -371,7 +371,7 @@ int32_t StandInDeliverDeferred(int32_t timeoutMs) {
     {
         vx::MutexLock lock(h.mutex);
         h.deferredArrived.WaitFor(h.mutex, std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs),
-                                  [&]() REQUIRES(h.mutex) { return !h.deferred.empty(); });
+                                  [&]() VX_REQUIRES(h.mutex) { return !h.deferred.empty(); });
         pending.swap(h.deferred);
         callback = h.deferredCallback;
     }

@@ -166,10 +166,10 @@ struct QueryObject {
 
 // The reply state of the one query object; its calls may come from any thread.
 vx::Mutex g_lock;
-bool g_connected GUARDED_BY(g_lock) = false;
-std::string g_scene GUARDED_BY(g_lock);      // as read at the last successful connect
-std::string g_reply GUARDED_BY(g_lock);      // what scene_xml last handed out
-uint64_t g_connects GUARDED_BY(g_lock) = 0;  // connects so far, for await-connect
+bool g_connected VX_GUARDED_BY(g_lock) = false;
+std::string g_scene VX_GUARDED_BY(g_lock);      // as read at the last successful connect
+std::string g_reply VX_GUARDED_BY(g_lock);      // what scene_xml last handed out
+uint64_t g_connects VX_GUARDED_BY(g_lock) = 0;  // connects so far, for await-connect
 vx::CondVar g_connectMade;
 
 // A scene file counts only if it was written since the process started: a file left by an
@@ -272,7 +272,7 @@ const char* SceneXml(void*) {
     if (CurrentMode() == Mode::AwaitConnect) {
         const uint64_t seen = g_connects;
         g_connectMade.WaitFor(g_lock, std::chrono::milliseconds(500),
-                              [seen]() REQUIRES(g_lock) { return g_connects != seen; });
+                              [seen]() VX_REQUIRES(g_lock) { return g_connects != seen; });
     }
     const Mode mode = CurrentMode();
     if (!g_connected || mode == Mode::NullScene) {

@@ -17,7 +17,7 @@ struct PageAnswers {
     vx::VStitcherSettings* window = nullptr;
     std::vector<std::string> others;  // texts that were no page answer
 
-    int32_t Invoke(BwApiGarment, int32_t, const char* data) REQUIRES(vx::TheHostThread) {
+    int32_t Invoke(BwApiGarment, int32_t, const char* data) VX_REQUIRES(vx::TheHostThread) {
         if (const auto delivered = vx::DeliverPageAnswer(*window, data)) return *delivered;
         others.emplace_back(data ? data : "");
         return 1;
