@@ -387,7 +387,10 @@ std::vector<Row> BenchRender(const fs::path& bin) {
 
     // The request of the shipped module's generation.
     const std::string request = vx::BuildExportRequest(vx::HostGeneration::V2019_1, vx::PathToUtf8(exported), "false");
-    const Task exportOnly{[&] { result = BwApiRenderExport3DObject(standin::kGarment, request.c_str()); },
+    const Task exportOnly{[&] {
+                              vx::OnHostThread();
+                              result = BwApiRenderExport3DObject(standin::kGarment, request.c_str());
+                          },
                           [&] {
                               Require(result == 0, "the stand-in's export failed");
                               std::error_code ec;

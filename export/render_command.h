@@ -61,6 +61,6 @@ private:
 // The worker that takes the file releases its claim (ReleaseExportFile) when done.
 // The export request is the one `generation`, the host's, reads.
 RenderResult RunRenderCommand(std::string& currentGarmentName, BwApiGarment garment, HostGeneration generation,
-                              const ImportHandOff& handOff);
+                              const ImportHandOff& handOff) VX_REQUIRES(TheHostThread);
 
 }  // namespace vx

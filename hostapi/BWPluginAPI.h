@@ -8,6 +8,8 @@
 // [any-thread]: on any thread.
 #pragma once
 
+#include "hostapi/host_thread.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
@@ -17,6 +19,10 @@
 #else
 #define BWPLUGINAPI_FN __declspec(dllimport)
 #endif
+// [main-thread], to the compiler: a caller must hold vx::TheHostThread
+// (hostapi/host_thread.h), so a call from a thread of the plug-in's own does
+// not build with clang.
+#define BWPLUGINAPI_MAIN_THREAD VX_REQUIRES(vx::TheHostThread)
 
 typedef struct BwApiStringData* BwApiStringHandle;  // opaque pointer
 typedef void* BwApiGarment;                         // opaque, passed back as is
@@ -69,37 +75,38 @@ BWPLUGINAPI_FN const char* BwApiStringGet(BwApiStringHandle s);
 BWPLUGINAPI_FN void BwApiStringRelease(BwApiStringHandle s);
 
 // [main-thread] a JSON text about the host, holding "version":"<dotted version>".
-BWPLUGINAPI_FN int32_t BwApiHostApplicationGet(BwApiStringHandle out);
+BWPLUGINAPI_FN int32_t BwApiHostApplicationGet(BwApiStringHandle out) BWPLUGINAPI_MAIN_THREAD;
 // What the plug-in hands the next three: hostapi/plugin_descriptor.h.
 // [main-thread] during BwApiPluginInit.
-BWPLUGINAPI_FN int32_t BwApiIdentifierSet(const char* identifier);
+BWPLUGINAPI_FN int32_t BwApiIdentifierSet(const char* identifier) BWPLUGINAPI_MAIN_THREAD;
 // [main-thread] during BwApiPluginInit.
-BWPLUGINAPI_FN int32_t BwApiPluginNameSet(const char* name);
+BWPLUGINAPI_FN int32_t BwApiPluginNameSet(const char* name) BWPLUGINAPI_MAIN_THREAD;
 // [main-thread] during BwApiPluginInit.
-BWPLUGINAPI_FN int32_t BwApiMenuFunctionAdd(const char* label, BwApiCallbackBase* callback, int32_t id);
+BWPLUGINAPI_FN int32_t BwApiMenuFunctionAdd(const char* label, BwApiCallbackBase* callback,
+                                            int32_t id) BWPLUGINAPI_MAIN_THREAD;
 // [main-thread] during BwApiPluginInit.
-BWPLUGINAPI_FN int32_t BwApiMenuFunctionReloadAdd(void);
+BWPLUGINAPI_FN int32_t BwApiMenuFunctionReloadAdd(void) BWPLUGINAPI_MAIN_THREAD;
 // [main-thread] the garment's name.
-BWPLUGINAPI_FN int32_t BwApiGarmentNameGet(BwApiGarment garment, BwApiStringHandle out);
+BWPLUGINAPI_FN int32_t BwApiGarmentNameGet(BwApiGarment garment, BwApiStringHandle out) BWPLUGINAPI_MAIN_THREAD;
 // [main-thread] blocks until the file is written. 0 = success, else an error code.
-BWPLUGINAPI_FN int32_t BwApiRenderExport3DObject(BwApiGarment garment, const char* request);
+BWPLUGINAPI_FN int32_t BwApiRenderExport3DObject(BwApiGarment garment, const char* request) BWPLUGINAPI_MAIN_THREAD;
 // [main-thread] modal. Its types and answers: hostapi/message_box.h.
-BWPLUGINAPI_FN int32_t BwApiWndMessageBox(const char* text, int32_t type, int32_t* answer);
+BWPLUGINAPI_FN int32_t BwApiWndMessageBox(const char* text, int32_t type, int32_t* answer) BWPLUGINAPI_MAIN_THREAD;
 // [main-thread] the object the host calls later for deferred requests.
-BWPLUGINAPI_FN int32_t BwApiUpdateSessionFunctionSet_v2(BwApiCallbackBase* callback);
+BWPLUGINAPI_FN int32_t BwApiUpdateSessionFunctionSet_v2(BwApiCallbackBase* callback) BWPLUGINAPI_MAIN_THREAD;
 // [any-thread] the host later calls the deferred-call object's Invoke with data on its main thread.
 // Its kinds: hostapi/deferred_request.h.
 BWPLUGINAPI_FN int32_t BwApiUpdateSessionFunctionRequest_v2(const char* identifier, int32_t kind, const char* data);
 // HTML windows. Their event kinds: hostapi/html_window.h.
 // [main-thread] opens the window and writes its id.
 BWPLUGINAPI_FN int32_t BwApiWndHTMLCreateUrl(const char* url, const char* title, const char* options, BwApiWndRect rect,
-                                             BwApiWindow* window);
+                                             BwApiWindow* window) BWPLUGINAPI_MAIN_THREAD;
 // [main-thread] the callback's Invoke is called with that id on each event of that kind.
 BWPLUGINAPI_FN int32_t BwApiWndHTMLEventRegister(BwApiWindow window, int32_t eventKind, BwApiCallbackBase* callback,
-                                                 int32_t callbackId);
+                                                 int32_t callbackId) BWPLUGINAPI_MAIN_THREAD;
 // [main-thread] delivered to the page.
-BWPLUGINAPI_FN int32_t BwApiWndHTMLMessageSend(BwApiWindow window, const char* text);
+BWPLUGINAPI_FN int32_t BwApiWndHTMLMessageSend(BwApiWindow window, const char* text) BWPLUGINAPI_MAIN_THREAD;
 // [main-thread] closes it.
-BWPLUGINAPI_FN int32_t BwApiWndHTMLClose(BwApiWindow window);
+BWPLUGINAPI_FN int32_t BwApiWndHTMLClose(BwApiWindow window) BWPLUGINAPI_MAIN_THREAD;
 
 }  // extern "C"

@@ -53,6 +53,7 @@ void AnswerFromOwnThread(VStitcherSettings& window, RequestTurn& turn, PageWork 
     const uint32_t session = window.session;
     const bool started =
         window.deferredCall && Guarded(false, [&] {
+            OnHostThread();
             // In place before the thread exists, so that its answer finds the object.
             BwApiUpdateSessionFunctionSet_v2(window.deferredCall);
             return Start(std::make_shared<const Answering>(Answering{session, std::move(work), failureAnswer, &turn}),

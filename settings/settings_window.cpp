@@ -36,7 +36,7 @@ bool IsExistingDirectory(const std::string& folder) {
     return IsDirectory(Utf8ToWide(folder));
 }
 
-int32_t SendSettings(BwApiWindow window) {
+int32_t SendSettings(BwApiWindow window) VX_REQUIRES(TheHostThread) {
     const PluginSettings& settings = PluginSettings::Instance();
     std::string text = settings.GetIncludeAvatar();
     text += ':';
@@ -50,7 +50,7 @@ void CloseWindow(VStitcherSettings& self) VX_REQUIRES(TheHostThread) {
     self.windowOpen = false;
 }
 
-void ShowNotice(const char* text) {
+void ShowNotice(const char* text) VX_REQUIRES(TheHostThread) {
     int32_t answer = 0;
     BwApiWndMessageBox(text, kMessageBoxNotice, &answer);
 }

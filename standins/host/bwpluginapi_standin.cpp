@@ -1,7 +1,7 @@
 // Stand-in for the host's BWPluginAPI.dll: answers from a script, journals every
 // call, and acts as the host towards the plug-in. Like a plug-in validator it
-// flags any host call made off the host's main thread, except the one call that
-// the library allows from any thread.
+// ends the process at any host call made off the host's main thread, but for
+// the calls the library allows from any thread.
 #include "base/text.h"
 #include "base/thread_annotations.h"
 #include "hostapi/message_box.h"
@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <fstream>
 #include <string>
@@ -105,6 +106,8 @@ void Journal(const char* function, std::vector<std::string> args, bool anyThread
         ++h.violations;
         std::fprintf(stderr, "stand-in host: %s called off the host's main thread\n", function);
         std::fflush(stderr);
+        // The real host may crash or deadlock here; no test may pass over it.
+        std::abort();
     }
     h.journal.push_back(std::move(c));
 }

@@ -542,6 +542,7 @@ TEST(HostSimulatorDeathTest, ASecondSimulatorWhileOneLivesAbortsAndSaysWhy) {
 }
 
 TEST(HostSimulator, ItsEndLeavesTheStandInAsANewOneStarts) {
+    vx::OnHostThread();
     CountingMenu menu;
     {
         standin::HostSimulator host;
@@ -567,6 +568,7 @@ TEST(HostSimulator, ItsEndLeavesTheStandInAsANewOneStarts) {
 // queued before it and those its threads make after it. A request can be held
 // on its thread until the test lets it go, and a reset lets it go too.
 TEST(HostSimulator, AnUnloadDropsOrKeepsTheDeferredRequestsAsTheHostDoes) {
+    vx::OnHostThread();
     struct Case {
         bool keeps;
         int delivered;

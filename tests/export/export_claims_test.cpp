@@ -41,6 +41,27 @@ TEST(ExportClaims, OneFileHasOneClaimWhateverItsSpelling) {
     vx::ReleaseExportFile("C:/Textures/Dress.fbx");
 }
 
+// "C:" alone names the drive's current folder, not its root: a file in the
+// root is another file than one of the same name in the current folder.
+TEST(ExportClaims, AFileInADrivesRootIsNotOneInItsCurrentFolder) {
+    vxtest::TempDir dir{L"vxroot"};
+    wchar_t before[MAX_PATH] = {};
+    ASSERT_NE(::GetCurrentDirectoryW(MAX_PATH, before), 0u);
+    ASSERT_TRUE(::SetCurrentDirectoryW(dir.Path().c_str()));
+    const std::wstring root = dir.Path().root_name().wstring() + L"\\";
+    const std::wstring name = L"vxroot-" + std::to_wstring(::GetCurrentProcessId()) + L".fbx";
+    const std::string inRoot = vx::WideToUtf8(root + name);
+    const std::string inCurrent = vx::WideToUtf8((dir.Path() / name).wstring());
+    for (const auto& [first, second] : {std::pair{inRoot, inCurrent}, std::pair{inCurrent, inRoot}}) {
+        SCOPED_TRACE(first);
+        EXPECT_EQ(Outcome(vx::ClaimExportFile(first, "First")), "claimed");
+        EXPECT_EQ(Outcome(vx::ClaimExportFile(second, "Second")), "claimed");
+        vx::ReleaseExportFile(first);
+        vx::ReleaseExportFile(second);
+    }
+    ::SetCurrentDirectoryW(before);
+}
+
 std::string Slashed(std::wstring path) {
     std::replace(path.begin(), path.end(), L'\\', L'/');
     return vx::WideToUtf8(path);

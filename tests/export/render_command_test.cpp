@@ -57,6 +57,7 @@ struct ErrorHandler {
 
 // The command as the menu runs it, with the worker's start replaced.
 vx::RenderResult RenderWith(vx::WorkerStarter starter) {
+    vx::OnHostThread();  // the test's thread plays the host's
     return vx::RunRenderCommand(CurrentGarmentName, standin::kGarment, vx::HostGeneration::V2019_1,
                                 {&TheImportErrorHandler.callback, starter});
 }

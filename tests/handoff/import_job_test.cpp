@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -227,6 +228,43 @@ TEST_F(ImportJob, TheJobRemovesTheFileAndRequestsOneNotice) {
     EXPECT_EQ(requests[0].args, (std::vector<std::string>{vx::PluginSettings::Instance().GetIdentifier(), "1",
                                                           "Import failed with error: VANTRIX INSTALLATION NOT FOUND"}));
     EXPECT_EQ(host.Violations(), 0);
+}
+
+// A file the renderer still holds is removed at a later try. Until it is gone
+// the path stays claimed: a render that exported to it meanwhile would have
+// its new file removed by this job.
+TEST_F(ImportJob, TheFileStaysClaimedUntilItIsRemoved) {
+    struct RemovalTime {
+        int64_t now = 0;
+        std::string file;
+        HANDLE held = INVALID_HANDLE_VALUE;
+        int retries = 0;
+        bool claimedAtRetry = true;
+        static int64_t Now(void* self) { return static_cast<RemovalTime*>(self)->now; }
+        static bool Pause(void* self, void*, uint32_t ms) {
+            auto* t = static_cast<RemovalTime*>(self);
+            ++t->retries;
+            t->claimedAtRetry = t->claimedAtRetry && !FileIsFree(t->file);
+            // The renderer lets go; the next try removes it.
+            if (t->held != INVALID_HANDLE_VALUE) ::CloseHandle(std::exchange(t->held, INVALID_HANDLE_VALUE));
+            t->now += ms;
+            return false;
+        }
+        static int WaitUntil(void*, void* const*, uint32_t, int64_t) { return -1; }
+    } time;
+    InstallProgramWithoutLiveLink();  // launched, so the job has a budget to retry in
+    time.file = ExportedFile();
+    ASSERT_TRUE(vx::ClaimExportFile(time.file, "Dress"));
+    // Open as a reader that does not share deletion: the first removal fails.
+    time.held = ::CreateFileW(vx::Utf8ToWide(time.file).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(time.held, INVALID_HANDLE_VALUE);
+
+    vx::RunImportJob("Dress", time.file, {RemovalTime::Now, RemovalTime::Pause, RemovalTime::WaitUntil, &time});
+    EXPECT_GE(time.retries, 1) << "removed at the first try";
+    EXPECT_TRUE(time.claimedAtRetry) << "the claim went before the file";
+    EXPECT_TRUE(Gone(time.file));
+    EXPECT_TRUE(FileIsFree(time.file));
 }
 
 TEST_F(ImportJob, AFileAlreadyGoneIsNoError) {
