@@ -9,6 +9,8 @@
 
 #include <windows.h>
 
+#include <atomic>
+
 namespace vx {
 
 // A semaphore of one rather than a mutex, so that a job can wait for it with
@@ -22,13 +24,18 @@ public:
     // is signalled while the lock is free, succeeded (and so took it).
     template <typename Wait>
     bool TryLockBy(Wait&& wait) VX_TRY_ACQUIRE(true) {
-        return wait(semaphore_.get());
+        if (!wait(semaphore_.get())) return false;
+        holder_.store(::GetCurrentThreadId());
+        return true;
     }
     // For code that runs only inside a call that holds the lock (a lambda
-    // such a call hands to Guarded, say), which the analysis cannot see.
-    void AssertHeld() const VX_ASSERT_CAPABILITY(this) {}
+    // such a call hands to Guarded, say), which the analysis cannot see. A
+    // checked build (the clang preset's) ends the process when this thread
+    // does not hold it: the analysis took the claim at its word.
+    void AssertHeld() const VX_ASSERT_CAPABILITY(this);
     // Waits as long as it takes.
     void Lock() VX_ACQUIRE();
+    // Forgets its holder before it lets the next one in, whose mark would be wiped otherwise.
     void Unlock() VX_RELEASE();
 
 private:
@@ -36,6 +43,7 @@ private:
     LiveLinkGate() noexcept;
 
     UniqueHandleKernel semaphore_;
+    std::atomic<DWORD> holder_{0};  // the thread that holds it, 0 while free
 };
 
 // The process's live-link lock.

@@ -117,15 +117,18 @@ TEST(DetachedThread, TheModuleStaysLoadedUntilTheBodyHasReturned) {
     for (const bool ownThread : {false, true}) {
         SCOPED_TRACE(ownThread ? "own thread" : "pool worker");
         const vx::UniqueHandleKernel release(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        const vx::UniqueHandleKernel finished(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
         HMODULE module = ::LoadLibraryW(probe.c_str());
         ASSERT_NE(module, nullptr);
-        const auto start = reinterpret_cast<bool (*)(bool, HANDLE)>(
+        const auto start = reinterpret_cast<bool (*)(bool, HANDLE, HANDLE)>(
             reinterpret_cast<void*>(::GetProcAddress(module, "StartWaitingBody")));
         ASSERT_NE(start, nullptr);
-        ASSERT_TRUE(start(ownThread, release.get()));
+        ASSERT_TRUE(start(ownThread, release.get(), finished.get()));
         ::FreeLibrary(module);
         EXPECT_NE(::GetModuleHandleW(L"thread_start_probe.dll"), nullptr) << "unloaded under its running body";
         ::SetEvent(release.get());
+        EXPECT_EQ(::WaitForSingleObject(finished.get(), 20'000), WAIT_OBJECT_0)
+            << "its module went from under the body";
         for (int i = 0; i < 1000 && ::GetModuleHandleW(L"thread_start_probe.dll"); ++i) ::Sleep(10);
         EXPECT_EQ(::GetModuleHandleW(L"thread_start_probe.dll"), nullptr) << "still loaded once the body returned";
     }

@@ -5,13 +5,14 @@
 #include <windows.h>
 
 // Starts a body, on a pool worker or on a thread of the module's own, that
-// waits for `release` and then still runs this module's code. False when it
-// was not started.
-extern "C" __declspec(dllexport) bool StartWaitingBody(bool ownThread, HANDLE release) {
-    const auto body = [release] {
+// waits for `release` and then still runs this module's code, the last of
+// which sets `finished`. False when it was not started.
+extern "C" __declspec(dllexport) bool StartWaitingBody(bool ownThread, HANDLE release, HANDLE finished) {
+    const auto body = [release, finished] {
         ::WaitForSingleObject(release, 20'000);
         // Code of this module after the wait: unmapped by then, it would crash.
         ::Sleep(50);
+        ::SetEvent(finished);
     };
     return ownThread ? vx::StartOwnThread(body) : vx::StartDetachedThread(body);
 }

@@ -267,6 +267,21 @@ TEST_F(ImportJob, TheFileStaysClaimedUntilItIsRemoved) {
     EXPECT_TRUE(FileIsFree(time.file));
 }
 
+// The render command hands the job to the worker from the host's thread: the
+// job, which may wait for twenty seconds, must run elsewhere.
+TEST_F(ImportJob, TheWorkerRunsTheJobOffTheCallersThread) {
+    const std::string file = ExportedFile();
+    ASSERT_TRUE(vx::ClaimExportFile(file, "Dress"));
+    ASSERT_TRUE(vx::StartImportWorker("Dress", file));  // no installation: the job ends at once, with a notice
+    const auto requests = [&] { return host.Calls("BwApiUpdateSessionFunctionRequest_v2"); };
+    for (int i = 0; i < 1000 && requests().empty(); ++i) ::Sleep(10);
+    ASSERT_EQ(requests().size(), 1u);
+    EXPECT_NE(requests()[0].threadId, ::GetCurrentThreadId()) << "the job ran on the caller's thread";
+    EXPECT_TRUE(Gone(file));
+    for (int i = 0; i < 1000 && !FileIsFree(file); ++i) ::Sleep(10);
+    EXPECT_TRUE(FileIsFree(file));
+}
+
 TEST_F(ImportJob, AFileAlreadyGoneIsNoError) {
     vx::RunImportJob("Dress", vx::PathToUtf8(dir.Path() / L"never-written.fbx"));
     EXPECT_EQ(host.Calls("BwApiUpdateSessionFunctionRequest_v2").size(), 1u);
