@@ -42,6 +42,40 @@ UniqueHKey OpenKey(HKEY hive, const wchar_t* path, REGSAM access) {
     return key;
 }
 
+UniqueHKey CreateKey(HKEY hive, const wchar_t* path, REGSAM access) {
+    UniqueHKey key;
+    if (::RegCreateKeyExW(hive, path, 0, nullptr, REG_OPTION_NON_VOLATILE, access, nullptr, key.put(), nullptr) !=
+        ERROR_SUCCESS)
+        key.release();
+    return key;
+}
+
+std::optional<SubkeyCount> CountSubkeys(HKEY key) {
+    SubkeyCount count;
+    if (::RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &count.subkeys, &count.longestName, nullptr, nullptr,
+                           nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+        return std::nullopt;
+    return count;
+}
+
+std::vector<std::wstring> SubkeyNames(HKEY key, DWORD longestName) {
+    std::vector<std::wstring> names;
+    std::wstring name(longestName + 1, L'\0');
+    for (DWORD i = 0;; ++i) {
+        DWORD length = static_cast<DWORD>(name.size());
+        const LSTATUS status = ::RegEnumKeyExW(key, i, name.data(), &length, nullptr, nullptr, nullptr, nullptr);
+        // A name longer than the key said (one added meanwhile): again with more room.
+        if (status == ERROR_MORE_DATA) {
+            name.resize(name.size() * 2);
+            --i;
+            continue;
+        }
+        if (status != ERROR_SUCCESS) break;
+        names.emplace_back(name.data(), length);
+    }
+    return names;
+}
+
 std::optional<std::wstring> TryReadString(HKEY key, const wchar_t* subkey, const wchar_t* name,
                                           const StringRead& read) {
     UniqueHKey opened;
@@ -75,6 +109,8 @@ LSTATUS WriteString(HKEY key, const wchar_t* name, const std::wstring& text) {
     const auto bytes = static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t));
     return WriteValue(key, name, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()), bytes);
 }
+
+LSTATUS DeleteValue(HKEY key, const wchar_t* name) { return ::RegDeleteValueW(key, name); }
 
 RegistryValueSetter SetRegistryValueSetter(RegistryValueSetter setter) { return TheValueSetter.exchange(setter); }
 

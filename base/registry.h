@@ -1,5 +1,6 @@
-// The registry for every layer above: one way to open a key, one to read a
-// value and one to write it, after WIL's reg helpers. Nothing here expands a
+// The registry for every layer above: one way to open or create a key, to
+// list its subkeys, to read a value, to write it and to remove it, after
+// WIL's reg helpers; no other folder calls the registry itself. Nothing here expands a
 // REG_EXPAND_SZ: a text is used as it is stored.
 #pragma once
 
@@ -15,6 +16,20 @@ namespace vx {
 
 // The key below `hive`, or an empty owner when it cannot be opened with that access.
 UniqueHKey OpenKey(HKEY hive, const wchar_t* path, REGSAM access);
+// The same, created with its missing parents as lasting keys when absent; an
+// empty owner when that is refused (a volatile parent, a policy, no right to write).
+UniqueHKey CreateKey(HKEY hive, const wchar_t* path, REGSAM access);
+
+// How many subkeys the key has, and the longest name among them in UTF-16
+// units; nothing when the key does not say.
+struct SubkeyCount {
+    DWORD subkeys = 0;
+    DWORD longestName = 0;
+};
+std::optional<SubkeyCount> CountSubkeys(HKEY key);
+// The names of the key's subkeys in the registry's order, up to the first
+// that cannot be read; `longestName` is where the names' room starts.
+std::vector<std::wstring> SubkeyNames(HKEY key, DWORD longestName);
 
 // Which value types TryReadString takes.
 enum class RegistryTypes {
@@ -51,6 +66,8 @@ struct RegistryValue {
 [[nodiscard]] LSTATUS WriteValue(HKEY key, const wchar_t* name, DWORD type, const BYTE* data, DWORD bytes);
 // Stores the text as REG_SZ with its terminator; the registry's status.
 [[nodiscard]] LSTATUS WriteString(HKEY key, const wchar_t* name, const std::wstring& text);
+// Removes the value; the registry's status.
+LSTATUS DeleteValue(HKEY key, const wchar_t* name);
 
 // The call both writes store a value with (RegSetValueExW unless a test puts
 // in its own, to fail a write the registry would take); returns the one it replaces.

@@ -116,17 +116,8 @@ UniqueHKey ValidateVersionKey(HKEY hive, const std::wstring& keyPath, HiveMemo& 
 // name the key reported, in UTF-16 units.
 std::vector<int> VersionKeysPresent(HKEY maker, DWORD longest) {
     std::vector<int> versions;
-    std::wstring name(longest + 1, L'\0');
-    for (DWORD i = 0;; ++i) {
-        DWORD length = static_cast<DWORD>(name.size());
-        const LSTATUS status = ::RegEnumKeyExW(maker, i, name.data(), &length, nullptr, nullptr, nullptr, nullptr);
-        if (status == ERROR_MORE_DATA) {
-            name.resize(name.size() * 2);
-            --i;
-            continue;
-        }
-        if (status != ERROR_SUCCESS) break;
-        const std::wstring_view text(name.data(), length);
+    for (const std::wstring& name : SubkeyNames(maker, longest)) {
+        const std::wstring_view text(name);
         if (text.size() <= VersionKeyPrefix.size() ||
             ::CompareStringOrdinal(text.data(), static_cast<int>(VersionKeyPrefix.size()), VersionKeyPrefix.data(),
                                    static_cast<int>(VersionKeyPrefix.size()), TRUE) != CSTR_EQUAL)
@@ -155,12 +146,9 @@ public:
     // How many subkeys it has, and the longest name; nothing when it does not say.
     std::optional<DWORD> Subkeys() {
         if (!facts_.longestSubkey) {
-            DWORD subkeys = 0, longest = 0;
-            const bool told =
-                Handle() && ::RegQueryInfoKeyW(Handle(), nullptr, nullptr, nullptr, &subkeys, &longest, nullptr,
-                                               nullptr, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
-            facts_.longestSubkey = told ? std::optional<DWORD>(longest) : std::nullopt;
-            facts_.subkeys = subkeys;
+            const std::optional<SubkeyCount> count = Handle() ? CountSubkeys(Handle()) : std::nullopt;
+            facts_.longestSubkey = count ? std::optional<DWORD>(count->longestName) : std::nullopt;
+            facts_.subkeys = count ? count->subkeys : 0;
         }
         if (!*facts_.longestSubkey) return std::nullopt;
         return facts_.subkeys;

@@ -144,7 +144,7 @@ std::optional<PreviousValue> ReadPreviousValue(HKEY key, const std::wstring& nam
 }
 
 LSTATUS Restore(HKEY key, const std::wstring& name, const PreviousValue& previous) {
-    if (!previous.present) return ::RegDeleteValueW(key, name.c_str());
+    if (!previous.present) return DeleteValue(key, name.c_str());
     return WriteValue(key, name.c_str(), previous.value.type, previous.value.data.data(),
                       static_cast<DWORD>(previous.value.data.size()));
 }
@@ -163,12 +163,11 @@ bool PluginSettings::SaveSettings(const std::string& includeAvatar, const std::s
         const std::wstring folderName = Utf8ToWide(texturesDirKey_);
         const std::wstring avatarText = Utf8ToWide(includeAvatar);
         const std::wstring folderText = Utf8ToWide(texturesDir);
-        UniqueHKey key;
         // Created with its missing parents; a volatile parent, a policy or a
         // key without write access for this user refuses it.
-        if (::RegCreateKeyExW(HKEY_CURRENT_USER, Utf8ToWide(registryPath_).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                              KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, key.put(), nullptr) != ERROR_SUCCESS)
-            return false;
+        const UniqueHKey key =
+            CreateKey(HKEY_CURRENT_USER, Utf8ToWide(registryPath_).c_str(), KEY_QUERY_VALUE | KEY_SET_VALUE);
+        if (!key) return false;
         // Without the include-avatar value as it was, a failed second write
         // could not be undone: then nothing is written.
         const std::optional<PreviousValue> previous = ReadPreviousValue(key.get(), avatarName);
