@@ -38,11 +38,6 @@ std::string ExportFilePath(const std::string& folder, const std::string& fileNam
     return path + fileName + ".fbx";
 }
 
-void ShowNotice(const std::string& text) VX_REQUIRES(TheHostThread) {
-    int32_t answer = 0;
-    BwApiWndMessageBox(text.c_str(), kMessageBoxNotice, &answer);
-}
-
 }  // namespace
 
 const char* RenderResult::description() const noexcept {

@@ -375,8 +375,7 @@ bool StartImportWorker(std::string modelName, std::string filePath) {
 int32_t VStitcherImportErrorHandler::Invoke(BwApiGarment, int32_t, const char* data) {
     if (settingsWindow)
         if (const std::optional<int32_t> delivered = DeliverPageAnswer(*settingsWindow, data)) return *delivered;
-    int32_t answer = 0;
-    BwApiWndMessageBox(data ? data : "", kMessageBoxNotice, &answer);
+    ShowNotice(data ? data : "");
     return 1;
 }
 

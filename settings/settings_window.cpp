@@ -50,11 +50,6 @@ void CloseWindow(VStitcherSettings& self) VX_REQUIRES(TheHostThread) {
     self.windowOpen = false;
 }
 
-void ShowNotice(const char* text) VX_REQUIRES(TheHostThread) {
-    int32_t answer = 0;
-    BwApiWndMessageBox(text, kMessageBoxNotice, &answer);
-}
-
 // The page holds back its Save after a reply until it hears from us again.
 int32_t TryAgain(const VStitcherSettings& self, const char* notice) VX_REQUIRES(TheHostThread) {
     ShowNotice(notice);
