@@ -75,4 +75,55 @@ bool RemoveFile(const std::wstring& path) noexcept {
 
 const FileAttributeCalls* SetFileAttributeCalls(const FileAttributeCalls* calls) { return TheCalls.exchange(calls); }
 
+FileFacts FileFactsOf(const std::wstring& path) noexcept {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (path.empty() || !::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return {};
+    const bool directory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    return {true, directory, directory ? 0 : (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow};
+}
+
+bool IsAbsent(const std::wstring& path) noexcept {
+    if (::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) return false;
+    const DWORD error = ::GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+bool CanOpenForReading(const std::wstring& path) noexcept {
+    const UniqueFileHandle file(::CreateFileW(path.c_str(), GENERIC_READ,
+                                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return static_cast<bool>(file);
+}
+
+uint64_t FileSize(const std::wstring& path) noexcept {
+    const UniqueFileHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return 0;
+    LARGE_INTEGER size{};
+    return ::GetFileSizeEx(file.get(), &size) ? static_cast<uint64_t>(size.QuadPart) : 0;
+}
+
+UniqueFileHandle OpenToAsk(const std::wstring& path) noexcept {
+    return UniqueFileHandle(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+}
+
+// (Its volume serial and id would serve as well, but asking a volume for its
+// serial costs a millisecond under Wine, every render.)
+std::optional<std::wstring> FinalPath(HANDLE handle) {
+    std::wstring path(MAX_PATH, L'\0');
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const DWORD units = ::GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()),
+                                                        FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (units == 0) return std::nullopt;
+        if (units < path.size()) {
+            path.resize(units);
+            return path;
+        }
+        path.resize(units);  // too small: `units` is the size it needs, terminator included
+    }
+    return std::nullopt;
+}
+
 }  // namespace vx

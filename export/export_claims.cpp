@@ -49,34 +49,6 @@ std::pair<std::wstring, size_t> FullPath(const std::string& filePath) {
     return {full, nameAt};
 }
 
-// Opened only to be asked: the right to read its attributes and no other,
-// nothing denied to others, links followed, a folder as well as a file.
-UniqueFileHandle OpenToAsk(const std::wstring& path) {
-    return UniqueFileHandle(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
-                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-}
-
-// What the file system knows the opened file or folder as, whatever it was
-// called: short names, the long-path prefix, links and substituted or mapped
-// drives all come to the same. (Its volume serial and id would serve as well,
-// but asking a volume for its serial costs a millisecond under Wine, every
-// render.) Nothing when it answers nothing.
-std::optional<std::wstring> FinalPath(HANDLE handle) {
-    std::wstring path(MAX_PATH, L'\0');
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        const DWORD units = ::GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()),
-                                                        FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-        if (units == 0) return std::nullopt;
-        if (units < path.size()) {
-            path.resize(units);
-            return path;
-        }
-        path.resize(units);  // too small: `units` is the size it needs, terminator included
-    }
-    return std::nullopt;
-}
-
 // "C:\" keeps its separator; "C:\Textures\" opens as "C:\Textures".
 std::wstring WithoutLastSeparator(std::wstring folder) {
     if (folder.size() > 1 && (folder.back() == L'\\' || folder.back() == L'/') && folder[folder.size() - 2] != L':')

@@ -1,5 +1,6 @@
 #include "handoff/import_job.h"
 
+#include "base/clock.h"
 #include "base/detached_thread.h"
 #include "base/file_system.h"
 #include "base/guard.h"
@@ -22,8 +23,6 @@
 #include <tlhelp32.h>
 
 #include <algorithm>
-#include <chrono>
-#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,10 +34,7 @@ namespace {
 // What CreateProcessW takes: UTF-16 units, terminator included.
 constexpr size_t kMaxCommandLine = 32767;
 
-int64_t SteadyNowMs(void*) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
+int64_t ClockNowMs(void*) { return SteadyNowMs(); }
 
 bool PauseUnlessSignalled(void*, void* object, uint32_t ms) {
     if (!object) {
@@ -49,7 +45,7 @@ bool PauseUnlessSignalled(void*, void* object, uint32_t ms) {
 }
 
 int WaitAnyUntilMs(void*, void* const* objects, uint32_t count, int64_t deadlineMs) {
-    const int64_t left = std::clamp<int64_t>(deadlineMs - SteadyNowMs(nullptr), 0, INFINITE - 1);
+    const int64_t left = std::clamp<int64_t>(deadlineMs - SteadyNowMs(), 0, INFINITE - 1);
     const DWORD waited = ::WaitForMultipleObjects(count, objects, FALSE, static_cast<DWORD>(left));
     return waited < WAIT_OBJECT_0 + count ? static_cast<int>(waited - WAIT_OBJECT_0) : -1;
 }
@@ -93,15 +89,9 @@ struct RenderRecordStart {
 };
 
 RenderRecordStart BeginRenderRecord(const std::string& modelName) noexcept {
-    RenderRecordStart record{0, SteadyNowMs(nullptr)};
-    record.id = Guarded(uint64_t{0}, [&] {
-        SYSTEMTIME now{};
-        ::GetLocalTime(&now);
-        char started[32];
-        std::snprintf(started, sizeof started, "%04u-%02u-%02u %02u:%02u:%02u", now.wYear, now.wMonth, now.wDay,
-                      now.wHour, now.wMinute, now.wSecond);
-        return TheRecentRenders().Begin(modelName, started, record.startMs);
-    });
+    RenderRecordStart record{0, SteadyNowMs()};
+    record.id =
+        Guarded(uint64_t{0}, [&] { return TheRecentRenders().Begin(modelName, LocalDateTime(), record.startMs); });
     return record;
 }
 
@@ -119,7 +109,7 @@ void EndRenderRecord(const RenderRecordStart& record, const ImportJob& job) noex
     if (job.status == ImportStatus::Success && job.arrivedAfterMs >= 0)
         EndRenderRecord(record, JobOutcome::Arrived, job.arrivedAfterMs, nullptr);
     else
-        EndRenderRecord(record, JobOutcome::Failed, SteadyNowMs(nullptr) - record.startMs, FailureReason(job),
+        EndRenderRecord(record, JobOutcome::Failed, SteadyNowMs() - record.startMs, FailureReason(job),
                         job.rendererExit, job.helperExit);
 }
 
@@ -227,7 +217,7 @@ void RunRecordedImportJob(std::string modelName, std::string filePath, const Imp
 
 }  // namespace
 
-ImportClock RealImportClock() { return {SteadyNowMs, PauseUnlessSignalled, WaitAnyUntilMs, nullptr}; }
+ImportClock RealImportClock() { return {ClockNowMs, PauseUnlessSignalled, WaitAnyUntilMs, nullptr}; }
 
 void RunImportJob(std::string modelName, std::string filePath) noexcept {
     RunImportJob(std::move(modelName), std::move(filePath), RealImportClock());

@@ -1,6 +1,7 @@
 // The Status view's facts, on a thread of the settings window's own: the
 // lookups the render command and the import job make, and the files they name.
 // Nothing is loaded, started or opened for writing.
+#include "base/clock.h"
 #include "base/file_system.h"
 #include "base/guard.h"
 #include "base/path_append.h"
@@ -16,25 +17,8 @@
 
 #include <windows.h>
 
-#include <chrono>
-
 namespace vx {
 namespace {
-
-struct FileFacts {
-    bool exists = false;
-    bool directory = false;
-    uint64_t size = 0;
-};
-
-// One attribute query, no handle opened: a file another program holds open
-// without sharing still counts.
-FileFacts Examine(const std::wstring& path) {
-    WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (path.empty() || !::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return {};
-    const bool directory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    return {true, directory, directory ? 0 : (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow};
-}
 
 StatusInstallation Installed(const ChosenInstallation& found) { return {found.version, found.forAllUsers}; }
 
@@ -61,7 +45,7 @@ StatusReport GatherStatus() {
         report.liveLinkFolder = Utf8(found->value);
         if (found->value)
             for (const std::wstring& path : LiveLinkLibraryPaths(*found->value, found->version)) {
-                const FileFacts file = Examine(path);
+                const FileFacts file = FileFactsOf(path);
                 report.liveLinkFiles.push_back({WideToUtf8(path), file.exists && !file.directory});
             }
     }
@@ -92,16 +76,14 @@ StatusReport GatherStatus() {
 
     if (const std::optional<std::wstring> log = ProcessLogPath(survey)) {
         report.logPath = WideToUtf8(*log);
-        const FileFacts file = Examine(*log);
+        const FileFacts file = FileFactsOf(*log);
         report.logExists = file.exists && !file.directory;
         report.logSize = file.size;
-        report.logFolderExists = Examine(log->substr(0, log->rfind(L'\\'))).directory;
+        report.logFolderExists = FileFactsOf(log->substr(0, log->rfind(L'\\'))).directory;
     }
 
     report.renders = TheRecentRenders().Newest();
-    report.nowMs =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-            .count();
+    report.nowMs = SteadyNowMs();
     return report;
 }
 

@@ -34,8 +34,8 @@ public:
 
 private:
     // Until `size` bytes from the current frame on are held; false when the
-    // pipe broke or, with `untilTick` (GetTickCount64), stayed empty until then.
-    bool Hold(size_t size, uint64_t untilTick);
+    // pipe broke or, with `untilMs` (SteadyNowMs), stayed empty until then.
+    bool Hold(size_t size, int64_t untilMs);
 
     HANDLE pipe_;
     uint32_t wholeWithinMs_;

@@ -1,5 +1,6 @@
 #include "log/log.h"
 
+#include "base/clock.h"
 #include "base/guard.h"
 #include "base/path_append.h"
 #include "base/renderer_versions.h"
@@ -10,18 +11,15 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstdio>
 
 namespace vx {
 
 std::string NowTime() {
-    char time[200];
-    if (::GetTimeFormatA(LOCALE_USER_DEFAULT, 0, nullptr, "HH':'mm':'ss", time, static_cast<int>(sizeof time)) == 0)
-        return "Error in NowTime()";
-    static const DWORD firstTick = ::GetTickCount();
-    const DWORD elapsed = ::GetTickCount() - firstTick;
-    char result[100] = {};
-    std::snprintf(result, sizeof result, "%s.%03ld", time, static_cast<long>(elapsed % 1000));
-    return result;
+    static const int64_t first = SteadyNowMs();
+    char milliseconds[8] = {};
+    std::snprintf(milliseconds, sizeof milliseconds, ".%03ld", static_cast<long>((SteadyNowMs() - first) % 1000));
+    return LocalTimeOfDay() + milliseconds;
 }
 
 namespace {

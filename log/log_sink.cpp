@@ -1,5 +1,6 @@
 #include "log/log_sink.h"
 
+#include "base/file_system.h"
 #include "base/guard.h"
 #include "base/path_append.h"
 #include "base/unique_handle.h"
@@ -11,14 +12,6 @@
 #include <cerrno>
 
 namespace vx {
-
-std::uint64_t FileSize(const std::wstring& path) {
-    const UniqueFileHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) return 0;
-    LARGE_INTEGER size{};
-    return ::GetFileSizeEx(file.get(), &size) ? static_cast<std::uint64_t>(size.QuadPart) : 0;
-}
 
 LogSink::~LogSink() { Close(); }
 

@@ -13,9 +13,6 @@
 
 namespace vx {
 
-// Size in bytes of the file at `path`, 0 when it cannot be opened.
-std::uint64_t FileSize(const std::wstring& path);
-
 class LogSink {
 public:
     // Asked for the log's folder at every attempt to open; nothing, or an empty text, means none.

@@ -36,13 +36,6 @@ struct Candidate {
     HKEY hive = nullptr;
 };
 
-bool CanOpenForReading(const std::wstring& path) {
-    const UniqueFileHandle file(::CreateFileW(path.c_str(), GENERIC_READ,
-                                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    return static_cast<bool>(file);
-}
-
 std::wstring VersionKeyPath(int version) { return MakerRegistryRoot + VersionKeyPrefix + FormatDecimal(version); }
 
 // What a search has learnt of one hive's maker key, each fact read when first

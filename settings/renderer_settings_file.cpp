@@ -1,5 +1,6 @@
 #include "settings/renderer_settings_file.h"
 
+#include "base/file_system.h"
 #include "base/guard.h"
 #include "base/path_append.h"
 #include "base/renderer_versions.h"
@@ -27,11 +28,7 @@ DefaultTexturesOrigin ExplainDefaultTexturesDirIn(const std::wstring& resourceFo
     if (!file) {
         // Only a file that is not there is missing; one held open by another
         // program, or that is a folder, is there but cannot be read.
-        if (::GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
-            const DWORD error = ::GetLastError();
-            if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
-                origin.source = DefaultTexturesSource::NoSettingsFile;
-        }
+        if (IsAbsent(path)) origin.source = DefaultTexturesSource::NoSettingsFile;
         return origin;
     }
     // Read up to one byte past the cap: enough to know the file is too long to parse.
