@@ -10,4 +10,9 @@ inline const std::wstring MakerRegistryRoot = L"SOFTWARE\\Orvane\\";
 // The installer names each version key after the product and its major version: "Vantrix 9".
 inline const std::wstring VersionKeyPrefix = L"Vantrix ";
 
+// A version's key below a hive: "SOFTWARE\Orvane\Vantrix 9".
+inline std::wstring VersionKeyPath(int version) {
+    return MakerRegistryRoot + VersionKeyPrefix + std::to_wstring(version);
+}
+
 }  // namespace vx

@@ -4,24 +4,40 @@
 
 namespace vx {
 
-// The include-avatar text is escaped too, although unquoted: a quote in it can
-// then break the document but never add keys to it.
+// The include-avatar text is written as a literal, unquoted but escaped. The
+// render command hands a path with "/" separators, so a usual path needs no
+// escapes and every JSON reader reads the same text; its bytes stay as they are.
 std::string BuildExportRequest(HostGeneration generation, std::string_view path, std::string_view includeAvatar) {
-    // No white space. The render command hands a path with "/" separators, so
-    // a usual path needs no escapes and every JSON reader reads the same text.
-    std::string doc = R"({"include_avatar":)";
-    AppendJsonEscaped(doc, includeAvatar);
-    if (generation == HostGeneration::V8_0) {
-        doc += R"(,"layout":{"layout_uv":{"piece":"per_piece_square","export_inside":true}},"path":")";
-        AppendJsonEscaped(doc, path);
-        doc += R"("})";
-    } else {
-        doc += R"(,"layout":{"layout_type":"layout_uv","piece":"per_piece_square","dpi":300},"export_inside":true,)"
-               R"("scale":1,"up_axis":"z","use_pattern_pieces_names":true,"3d_format":"autodesk_fbx","path":")";
-        AppendJsonEscaped(doc, path);
-        doc += R"(","version":"FBX201800","type":"binary"})";
+    std::string out;
+    {
+        JsonObject doc(out);
+        doc.Literal("include_avatar", includeAvatar);
+        if (generation == HostGeneration::V8_0) {
+            {
+                JsonObject layout(doc.Key("layout"));
+                JsonObject uv(layout.Key("layout_uv"));
+                uv.Text("piece", "per_piece_square");
+                uv.Bool("export_inside", true);
+            }
+            doc.EscapedText("path", path);
+        } else {
+            {
+                JsonObject layout(doc.Key("layout"));
+                layout.Text("layout_type", "layout_uv");
+                layout.Text("piece", "per_piece_square");
+                layout.Number("dpi", 300);
+            }
+            doc.Bool("export_inside", true);
+            doc.Number("scale", 1);
+            doc.Text("up_axis", "z");
+            doc.Bool("use_pattern_pieces_names", true);
+            doc.Text("3d_format", "autodesk_fbx");
+            doc.EscapedText("path", path);
+            doc.Text("version", "FBX201800");
+            doc.Text("type", "binary");
+        }
     }
-    return doc;
+    return out;
 }
 
 }  // namespace vx

@@ -6,36 +6,6 @@
 namespace vx {
 namespace {
 
-// Writes one object's members, commas between them.
-class JsonObject {
-public:
-    explicit JsonObject(std::string& out) : out_(out) { out_ += '{'; }
-    ~JsonObject() { out_ += '}'; }
-    JsonObject(const JsonObject&) = delete;
-    JsonObject& operator=(const JsonObject&) = delete;
-
-    std::string& Key(std::string_view key) {
-        if (!first_) out_ += ',';
-        first_ = false;
-        AppendJsonString(out_, key);
-        out_ += ':';
-        return out_;
-    }
-    void Text(std::string_view key, std::string_view text) { AppendJsonString(Key(key), text); }
-    void NullableText(std::string_view key, const std::optional<std::string>& text) {
-        if (text)
-            Text(key, *text);
-        else
-            Key(key) += "null";
-    }
-    void Bool(std::string_view key, bool value) { Key(key) += value ? "true" : "false"; }
-    void Number(std::string_view key, long long value) { Key(key) += std::to_string(value); }
-
-private:
-    std::string& out_;
-    bool first_ = true;
-};
-
 void Installation(JsonObject& object, const StatusInstallation& found) {
     object.Number("version", found.version);
     object.Bool("for_all_users", found.forAllUsers);

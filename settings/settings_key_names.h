@@ -20,7 +20,7 @@ inline constexpr const wchar_t* kTexturesDirValue = L"TexturesDir";
 
 // The key's path below HKEY_CURRENT_USER: "SOFTWARE\Orvane\Vantrix 9\Plugins\VStitcher".
 inline std::wstring SettingsKeyPath() {
-    std::wstring path = MakerRegistryRoot + VersionKeyPrefix + std::to_wstring(kRendererVersion);
+    std::wstring path = VersionKeyPath(kRendererVersion);
     path += L'\\';
     path += kSettingsSubkey;
     return path;
