@@ -20,6 +20,7 @@
 #include "settings/page_answer.h"
 #include "settings/plugin_settings.h"
 #include "settings/renderer_settings_file.h"
+#include "settings/settings_key_names.h"
 #include "settings/settings_window.h"
 #include "standins/host/host_simulator.h"
 #include "tests/support/standin_renderer.h"
@@ -285,11 +286,7 @@ struct SettingsNames {
     std::wstring key, texturesDir, includeAvatar;
 };
 
-SettingsNames PluginSettingsNames() {
-    const vx::PluginSettings names{std::string()};
-    return {vx::Utf8ToWide(names.GetRegistryPath()), vx::Utf8ToWide(names.GetTexturesDirKey()),
-            vx::Utf8ToWide(names.GetIncludeAvatarKey())};
-}
+SettingsNames PluginSettingsNames() { return {vx::SettingsKeyPath(), vx::kTexturesDirValue, vx::kIncludeAvatarValue}; }
 
 // One RegOpenKeyExW + RegQueryValueExW + RegCloseKey of a value that is there.
 Task RegistryReadBaseline(const std::wstring& key, const wchar_t* value, LSTATUS& status) {
@@ -321,7 +318,7 @@ std::vector<Row> BenchInit(const fs::path& bin) {
     ClearRegistry();
     const Renderer renderer;
     renderer.Register(HKEY_CURRENT_USER, 9);
-    Require(!vx::DefaultTexturesDirIn(renderer.resources.wstring()).empty(),
+    Require(!vx::ExplainDefaultTexturesDirIn(renderer.resources.wstring()).folder.empty(),
             "the renderer's settings file names no textures folder");
 
     // The module as it ships, stripped: the one beside the tests keeps its
@@ -763,13 +760,13 @@ std::vector<Row> BenchArrival() {
     vxtest::WriteFile(plain / L"VX9Settings.xml", "<settings>" + folders + "</settings>");
     std::string found;
     const auto read = [&](const fs::path& at) {
-        return Task{[&found, at] { found = vx::DefaultTexturesDirIn(at.wstring()); },
+        return Task{[&found, at] { found = vx::ExplainDefaultTexturesDirIn(at.wstring()).folder; },
                     [&found] { Require(found == "D:/Tex/VStitcher", "the settings file named no folder"); }};
     };
     const Pair p = Alternate(1, 10, read(deep), read(plain));
-    const size_t plainStack = StackUse([&] { found = vx::DefaultTexturesDirIn(plain.wstring()); });
-    const size_t stack = StackUse([&] { found = vx::DefaultTexturesDirIn(deep.wstring()); });
-    rows.push_back({"4f", "`DefaultTexturesDirIn`, a settings file nested 1,000,000 levels deep", p.figure, "",
+    const size_t plainStack = StackUse([&] { found = vx::ExplainDefaultTexturesDirIn(plain.wstring()).folder; });
+    const size_t stack = StackUse([&] { found = vx::ExplainDefaultTexturesDirIn(deep.wstring()).folder; });
+    rows.push_back({"4f", "`ExplainDefaultTexturesDirIn`, a settings file nested 1,000,000 levels deep", p.figure, "",
                     "the same, a plain settings file", p.baseline,
                     BoundedVerdict(p.figure, 1e6, "1 s", stack, plainStack)});
     return rows;

@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     const std::string whole(reinterpret_cast<const char*>(data + 1), size - 1);
     const size_t cut = whole.size() * data[0] / 256;
-    const std::string folder = vx::TexturesDirFromRendererSettings(whole);
+    const std::string folder = vx::ReadTexturesDirFromRendererSettings(whole).folder;
     if (!folder.empty()) {
         VX_FUZZ_CHECK(folder.find('\\') == std::string::npos);
         VX_FUZZ_CHECK(std::string_view(folder).ends_with("VStitcher"));
@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // what decides: the preferred element, or the encoding (its declaration,
     // the first bytes the parser guesses from, or a wide encoding, which hides
     // the element names from this check).
-    const std::string shortened = vx::TexturesDirFromRendererSettings(whole.substr(0, cut));
+    const std::string shortened = vx::ReadTexturesDirFromRendererSettings(whole.substr(0, cut)).folder;
     if (!shortened.empty() && !folder.empty() && cut >= 4 && whole.find('\0') == std::string::npos &&
         whole.find("encoding") == std::string::npos &&
         whole.find("textures_default", cut > 16 ? cut - 16 : 0) == std::string::npos)

@@ -121,10 +121,6 @@ RenderSettings PluginSettings::GetRenderSettings() const {
     return {std::move(folder), std::move(avatar), folderSource, avatarSource};
 }
 
-std::optional<std::string> PluginSettings::ReadRegistryValue(const std::string& name) const {
-    return ReadSetting(OpenSettingsKey(HKEY_CURRENT_USER, registryPath_).get(), name);
-}
-
 namespace {
 
 // A value as it was before a save, to put back when the save cannot finish.
@@ -150,10 +146,6 @@ LSTATUS Restore(HKEY key, const std::wstring& name, const PreviousValue& previou
 }
 
 }  // namespace
-
-LSTATUS PluginSettings::WriteRegistryValue(HKEY key, const std::string& name, const std::string& text) {
-    return WriteString(key, Utf8ToWide(name).c_str(), Utf8ToWide(text));
-}
 
 bool PluginSettings::SaveSettings(const std::string& includeAvatar, const std::string& texturesDir) const noexcept {
     return Guarded(false, [&] {

@@ -11,9 +11,6 @@
 #include "settings/renderer_settings_file.h"
 #include "settings/setting_source.h"
 
-#include <windows.h>
-
-#include <optional>
 #include <string>
 
 namespace vx {
@@ -39,9 +36,6 @@ public:
     std::string GetDefaultTexturesDir() const VX_EXCLUDES(mutex_);
     // Where the default textures folder came from, when it was derived.
     DefaultTexturesOrigin GetDefaultTexturesOrigin() const VX_EXCLUDES(mutex_);
-    std::string GetIncludeAvatarKey() const { return includeAvatarKey_; }
-    std::string GetRegistryPath() const { return registryPath_; }
-    std::string GetTexturesDirKey() const { return texturesDirKey_; }
 
     // The stored text (the user's, else the machine's), or "false".
     std::string GetIncludeAvatar() const;
@@ -51,11 +45,6 @@ public:
     // key; the machine's is opened only when the user's lacks a value.
     RenderSettings GetRenderSettings() const;
 
-    // The REG_SZ value below the settings key (below HKEY_CURRENT_USER, where
-    // SaveSettings writes it); nothing when absent or unreadable.
-    std::optional<std::string> ReadRegistryValue(const std::string& name) const;
-    // Stores the text as REG_SZ; the registry's status.
-    [[nodiscard]] static LSTATUS WriteRegistryValue(HKEY key, const std::string& name, const std::string& text);
     // Whether both values are stored. Never one without the other: when the
     // second cannot be written, the first is put back as it was (or removed
     // again when it was absent).

@@ -50,17 +50,11 @@ DefaultTexturesOrigin ExplainDefaultTexturesDirIn(const std::wstring& resourceFo
     return origin;
 }
 
-std::string DefaultTexturesDirIn(const std::wstring& resourceFolder) {
-    return ExplainDefaultTexturesDirIn(resourceFolder).folder;
-}
-
 DefaultTexturesOrigin ExplainDefaultTexturesDir() {
     return Guarded(DefaultTexturesOrigin{}, [] {
         return ExplainDefaultTexturesDirIn(
             InstallationInfo::Instance().GetResourceFolder(kDefaultTexturesVersions).value_or(std::wstring()));
     });
 }
-
-std::string FindDefaultTexturesDir() { return ExplainDefaultTexturesDir().folder; }
 
 }  // namespace vx

@@ -6,11 +6,6 @@
 
 namespace vx {
 
-// UTF-8 folder with "/" as its only separator, or empty text.
-std::string FindDefaultTexturesDir();
-// The same, for a given resource folder (empty: nothing is loaded).
-std::string DefaultTexturesDirIn(const std::wstring& resourceFolder);
-
 // Where the default folder came from, or why there is none.
 enum class DefaultTexturesSource {
     SettingsFile,    // the renderer's settings file names it
@@ -21,12 +16,13 @@ enum class DefaultTexturesSource {
 };
 
 struct DefaultTexturesOrigin {
-    std::string folder;  // as FindDefaultTexturesDir gives it
+    std::string folder;  // UTF-8 with "/" as its only separator, or empty text
     DefaultTexturesSource source = DefaultTexturesSource::NoRenderer;
     std::string settingsFile;  // UTF-8: the file read or looked for; empty without an installation
 };
 
-// FindDefaultTexturesDir and DefaultTexturesDirIn, with the reason.
+// The default textures folder and where it came from: in the settings file of
+// the installed renderer, or of a given resource folder (empty: nothing is loaded).
 DefaultTexturesOrigin ExplainDefaultTexturesDir();
 DefaultTexturesOrigin ExplainDefaultTexturesDirIn(const std::wstring& resourceFolder);
 

@@ -35,8 +35,4 @@ RendererSettingsFolder ReadTexturesDirFromRendererSettings(std::string xml) {
     return {std::move(folder), RendererSettingsProblem::None};
 }
 
-std::string TexturesDirFromRendererSettings(std::string xml) {
-    return ReadTexturesDirFromRendererSettings(std::move(xml)).folder;
-}
-
 }  // namespace vx

@@ -8,14 +8,10 @@ namespace vx {
 
 // The first element (any name) > "folders" > "textures_default", else
 // "resource_root_folder" joined with "Textures"; then joined with "VStitcher",
-// with "/" as the only separator. Empty text when an element or its text is
-// missing, when the text is over the parse cap, or when a parse error may have
-// cut the chosen element short.
-std::string TexturesDirFromRendererSettings(std::string xml);
-
-// The same folder, or why there is none: the text could not be read as XML
-// (over the cap, or cut short or broken before a folder was certainly read),
-// or it names no folder (neither element, or the chosen one holds no text).
+// with "/" as the only separator. Or why there is none: the text could not be
+// read as XML (over the cap, or cut short or broken before a folder was
+// certainly read: a parse error may have cut the chosen element short), or it
+// names no folder (neither element, or the chosen one holds no text).
 enum class RendererSettingsProblem { None, Unreadable, NoFolder };
 struct RendererSettingsFolder {
     std::string folder;  // empty unless the problem is None

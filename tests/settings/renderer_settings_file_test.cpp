@@ -80,7 +80,7 @@ TEST(DefaultTexturesDir, FromTheRenderersSettingsFile) {
     for (const auto& c : cases) {
         vxtest::TempDir resources;
         vxtest::WriteFile(resources.Path() / L"VX9Settings.xml", c.xml);
-        EXPECT_EQ(vx::DefaultTexturesDirIn(resources.Wide()), c.expected) << c.what;
+        EXPECT_EQ(vx::ExplainDefaultTexturesDirIn(resources.Wide()).folder, c.expected) << c.what;
     }
 }
 
@@ -128,7 +128,7 @@ TEST(DefaultTexturesDir, SaysWhereTheDefaultComesFromOrWhyThereIsNone) {
         EXPECT_EQ(origin.source, c.source);
         EXPECT_EQ(origin.folder, c.folder);
         EXPECT_EQ(origin.settingsFile, vx::PathToUtf8(file));
-        EXPECT_EQ(vx::DefaultTexturesDirIn(resources.Wide()), c.folder);
+        EXPECT_EQ(vx::ExplainDefaultTexturesDirIn(resources.Wide()).folder, c.folder);
     }
     const vx::DefaultTexturesOrigin none = vx::ExplainDefaultTexturesDirIn(L"");
     EXPECT_EQ(none.source, Source::NoRenderer);
@@ -152,20 +152,21 @@ TEST(DefaultTexturesDir, NestingAndSizeAreBoundedByTheCapAlone) {
         SCOPED_TRACE(c.what);
         vxtest::TempDir resources;
         vxtest::WriteFile(resources.Path() / L"VX9Settings.xml", c.xml);
-        EXPECT_EQ(vx::DefaultTexturesDirIn(resources.Wide()), c.expected);
+        EXPECT_EQ(vx::ExplainDefaultTexturesDirIn(resources.Wide()).folder, c.expected);
     }
 }
 
 TEST(DefaultTexturesDir, OnlyTheFileNamedForThisRendererVersionIsRead) {
     const std::string xml = InFolders(R"(<textures_default>D:\Tex</textures_default>)");
     vxtest::TempDir resources;
-    EXPECT_EQ(vx::DefaultTexturesDirIn(resources.Wide()), "") << "no file";
+    EXPECT_EQ(vx::ExplainDefaultTexturesDirIn(resources.Wide()).folder, "") << "no file";
     vxtest::WriteFile(resources.Path() / L"VX" / L"9Settings.xml", xml);
     vxtest::WriteFile(resources.Path() / L"VX8Settings.xml", xml);
-    EXPECT_EQ(vx::DefaultTexturesDirIn(resources.Wide()), "") << "not in a sub-folder, not another version's";
+    EXPECT_EQ(vx::ExplainDefaultTexturesDirIn(resources.Wide()).folder, "")
+        << "not in a sub-folder, not another version's";
     vxtest::WriteFile(resources.Path() / L"VX9Settings.xml", xml);
-    EXPECT_EQ(vx::DefaultTexturesDirIn(resources.Wide()), "D:/Tex/VStitcher");
-    EXPECT_EQ(vx::DefaultTexturesDirIn(resources.Wide() + L"\\"), "D:/Tex/VStitcher")
+    EXPECT_EQ(vx::ExplainDefaultTexturesDirIn(resources.Wide()).folder, "D:/Tex/VStitcher");
+    EXPECT_EQ(vx::ExplainDefaultTexturesDirIn(resources.Wide() + L"\\").folder, "D:/Tex/VStitcher")
         << "folder given with a separator";
 }
 
@@ -174,7 +175,7 @@ TEST(DefaultTexturesDir, ResourceFoldersOutsideTheAnsiCodePage) {
     for (const wchar_t* name : {L"Jos\u00e9", L"\u7eb9\u7406", L"Jos\u00e9 \u7eb9\u7406 \U0001F9F5"}) {
         const std::filesystem::path folder = base.Path() / name;
         vxtest::WriteFile(folder / L"VX9Settings.xml", InFolders("<textures_default>E:\\Tex</textures_default>"));
-        EXPECT_EQ(vx::DefaultTexturesDirIn(folder.wstring()), "E:/Tex/VStitcher") << vx::WideToUtf8(name);
+        EXPECT_EQ(vx::ExplainDefaultTexturesDirIn(folder.wstring()).folder, "E:/Tex/VStitcher") << vx::WideToUtf8(name);
     }
 }
 
@@ -185,7 +186,7 @@ TEST(DefaultTexturesDir, EmptyResourceFolderReadsNothingFromTheCurrentFolder) {
     const auto previous = std::filesystem::current_path(ec);
     std::filesystem::current_path(cwd.Path(), ec);
     ASSERT_FALSE(ec);
-    const std::string found = vx::DefaultTexturesDirIn(L"");
+    const std::string found = vx::ExplainDefaultTexturesDirIn(L"").folder;
     std::filesystem::current_path(previous, ec);
     EXPECT_EQ(found, "");
 }
@@ -206,7 +207,7 @@ protected:
 
 TEST_F(DefaultTexturesDirInstalled, NoInstallationGivesEmptyText) {
     vxtest::WriteFile(resources.Path() / L"VX9Settings.xml", InFolders("<textures_default>D:\\Tex</textures_default>"));
-    EXPECT_EQ(vx::FindDefaultTexturesDir(), "");
+    EXPECT_EQ(vx::ExplainDefaultTexturesDir().folder, "");
 }
 
 TEST_F(DefaultTexturesDirInstalled, UsesTheResourceFolderOfVersionsSixToTwenty) {
@@ -221,7 +222,7 @@ TEST_F(DefaultTexturesDirInstalled, UsesTheResourceFolderOfVersionsSixToTwenty) 
     for (const auto& c : cases) {
         vxtest::RegistryScope fresh;
         Install(c.version, folder);
-        EXPECT_EQ(vx::FindDefaultTexturesDir(), c.found ? "F:/R/Jos\xC3\xA9/Textures/VStitcher" : "")
+        EXPECT_EQ(vx::ExplainDefaultTexturesDir().folder, c.found ? "F:/R/Jos\xC3\xA9/Textures/VStitcher" : "")
             << "version " << c.version;
     }
 }

@@ -3,6 +3,7 @@
 #include "base/registry.h"
 #include "base/unique_handle.h"
 #include "settings/plugin_settings.h"
+#include "settings/settings_key_names.h"
 #include "tests/support/support.h"
 
 #include <gtest/gtest.h>
@@ -43,9 +44,9 @@ protected:
 };
 
 TEST_F(SettingsStore, FixedFieldsNameTheCurrentUsersKey) {
-    EXPECT_EQ(settings.GetRegistryPath(), "SOFTWARE\\Orvane\\Vantrix 9\\Plugins\\VStitcher");
-    EXPECT_EQ(settings.GetIncludeAvatarKey(), "IncludeAvatar");
-    EXPECT_EQ(settings.GetTexturesDirKey(), "TexturesDir");
+    EXPECT_EQ(vx::SettingsKeyPath(), L"SOFTWARE\\Orvane\\Vantrix 9\\Plugins\\VStitcher");
+    EXPECT_EQ(std::wstring(vx::kIncludeAvatarValue), L"IncludeAvatar");
+    EXPECT_EQ(std::wstring(vx::kTexturesDirValue), L"TexturesDir");
     EXPECT_EQ(settings.GetDefaultTexturesDir(), kDefault);
 }
 
