@@ -418,6 +418,32 @@ describe('what stays put while the page scrolls takes at most half of the window
       }
     }
   }
+
+  // Where the note and the buttons end the details, a note after a press
+  // lengthens the page under them: the press and what it says stay in sight,
+  // not behind Back's bar, wherever the window has the height for both.
+  for (const [windowName, window] of WINDOWS) {
+    for (const [scaleName, deviceScale, zoom] of scales) {
+      test(`a note after Open log folder, ${windowName} ${window.width}x${window.height} at ${scaleName}`, async () => {
+        await withPage({ window, deviceScale, zoom }, async (s) => {
+          await s.deliver(STATUS);
+          await s.showStatus.click();
+          await s.deliver(statusAnswer());
+          await s.page.evaluate(() => scrollTo(0, document.documentElement.scrollHeight));
+          await s.openLogFolder.click();
+          await s.deliver('open-log-folder:|The log\'s folder does not exist.');
+          const hidden = await s.page.evaluate(() => ['status-note', 'open-log-folder'].filter((id) => {
+            const el = document.getElementById(id);
+            const r = el.getBoundingClientRect();
+            if (!(r.top >= 0 && r.bottom <= innerHeight + 0.5)) return true;
+            const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+            return !hit || !(hit === el || el.contains(hit));
+          }));
+          if (s.viewport.height >= 100) assert.deepEqual(hidden, []);
+        });
+      });
+    }
+  }
 });
 
 describe('the Status view at every scale', options, () => {
