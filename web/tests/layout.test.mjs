@@ -361,6 +361,91 @@ function statusAnswer({ onlyVersion10 = false } = {}) {
 
 const STATUS_CONTROLS = ['copy-details', 'open-log-folder', 'back'];
 
+// The share of the window's height that stays put while the page scrolls:
+// the boxes that are fixed, or sticky, each where it stands with the page
+// scrolled to its top and to its end, overlaps counted once. The page scrolls
+// as a document, so nothing else can stay put.
+function stationaryShare() {
+  const spans = [];
+  for (const to of [0, document.documentElement.scrollHeight]) {
+    scrollTo(0, to);
+    for (const el of document.querySelectorAll('body *')) {
+      const { position } = getComputedStyle(el);
+      if (position !== 'fixed' && position !== 'sticky') continue;
+      const r = el.getBoundingClientRect();
+      const top = Math.max(r.top, 0);
+      const bottom = Math.min(r.bottom, innerHeight);
+      if (r.width > 0 && bottom > top) spans.push([top, bottom, el.id || el.className]);
+    }
+  }
+  scrollTo(0, 0);
+  spans.sort((a, b) => a[0] - b[0]);
+  let covered = 0;
+  let end = 0;
+  for (const [top, bottom] of spans) {
+    covered += Math.max(0, bottom - Math.max(top, end));
+    end = Math.max(end, bottom);
+  }
+  return { share: covered / innerHeight, parts: [...new Set(spans.map((span) => span[2]))] };
+}
+
+describe('what stays put while the page scrolls takes at most half of the window', options, () => {
+  const scales = [...SCALES.slice(0, 3), ['175%', 1.75, 1], ...SCALES.slice(3)];
+  const views = [
+    // [name, how the view is brought up, with its longest texts]
+    ['settings', async (s) => {
+      await s.deliver(`True:${longFolder}`);
+      await s.deliver('no settings here');
+    }],
+    ['Status', async (s) => {
+      await s.deliver(STATUS);
+      await s.showStatus.click();
+      await s.deliver(statusAnswer());
+      await s.openLogFolder.click();
+      await s.deliver('open-log-folder:|The log\'s folder does not exist.');
+    }],
+  ];
+  for (const [windowName, window] of WINDOWS) {
+    for (const [scaleName, deviceScale, zoom] of scales) {
+      for (const [viewName, bringUp] of views) {
+        test(`${viewName}, ${windowName} ${window.width}x${window.height} at ${scaleName}`, async () => {
+          await withPage({ window, deviceScale, zoom }, async (s) => {
+            await bringUp(s);
+            const { share, parts } = await s.page.evaluate(stationaryShare);
+            assert.ok(share <= 0.5, `${Math.round(share * 100)}% of the window stays put (${parts.join(', ')})`);
+          });
+        });
+      }
+    }
+  }
+
+  // Where the note and the buttons end the details, a note after a press
+  // lengthens the page under them: the press and what it says stay in sight,
+  // not behind Back's bar, wherever the window has the height for both.
+  for (const [windowName, window] of WINDOWS) {
+    for (const [scaleName, deviceScale, zoom] of scales) {
+      test(`a note after Open log folder, ${windowName} ${window.width}x${window.height} at ${scaleName}`, async () => {
+        await withPage({ window, deviceScale, zoom }, async (s) => {
+          await s.deliver(STATUS);
+          await s.showStatus.click();
+          await s.deliver(statusAnswer());
+          await s.page.evaluate(() => scrollTo(0, document.documentElement.scrollHeight));
+          await s.openLogFolder.click();
+          await s.deliver('open-log-folder:|The log\'s folder does not exist.');
+          const hidden = await s.page.evaluate(() => ['status-note', 'open-log-folder'].filter((id) => {
+            const el = document.getElementById(id);
+            const r = el.getBoundingClientRect();
+            if (!(r.top >= 0 && r.bottom <= innerHeight + 0.5)) return true;
+            const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+            return !hit || !(hit === el || el.contains(hit));
+          }));
+          if (s.viewport.height >= 100) assert.deepEqual(hidden, []);
+        });
+      });
+    }
+  }
+});
+
 describe('the Status view at every scale', options, () => {
   for (const [windowName, window] of WINDOWS) {
     for (const [scaleName, deviceScale, zoom] of SCALES) {

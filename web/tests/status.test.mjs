@@ -315,6 +315,73 @@ describe('drawing the answer in plain words', options, () => {
   });
 });
 
+// The settings' sources: the designer's own value, the machine-wide preset
+// the IT department deployed, or neither. Each case gives the two settings
+// different sources, so one read for the other shows.
+describe('where each setting came from', options, () => {
+  const BY_YOU = ['Set by you.', 'set by you'];
+  const BY_IT = ['Preset for this machine by your IT department.', 'preset for this machine by your IT department'];
+  const NEITHER = ['Not set by you or your IT department.', 'the default'];
+  const FOLDER_LINE = 'Folder: D:/Assets/Tex/VStitcher (the default)';
+  const withSettings = (settings) => status((st) => { st.settings = settings; });
+
+  const cases = [
+    // [avatar's value and source, textures folder's source, the avatar's line, the folder's source line]
+    [['true', 'machine'], 'user', [`The avatar is exported with the garment (${BY_IT[1]}).`, false], BY_YOU[0]],
+    [['false', 'default'], 'machine', [`The garment is exported without the avatar (${NEITHER[1]}).`, false], BY_IT[0]],
+    [['True', 'user'], 'default',
+      [`The avatar setting is "True" (${BY_YOU[1]}), neither true nor false: it goes to Vantrix as it is.`, true], NEITHER[0]],
+  ];
+  for (const [[value, avatarSource], folderSource, [avatarLine, problem], folderLine] of cases) {
+    test(`avatar ${JSON.stringify(value)} from ${avatarSource}, folder from ${folderSource}`, async () => {
+      await openStatus();
+      await s.deliver(withSettings({
+        include_avatar: { value, source: avatarSource },
+        textures_dir: { value: 'D:/Assets/Tex/VStitcher', source: folderSource },
+      }));
+      const sections = Object.fromEntries(await drawn());
+      assert.deepEqual(sections.Avatar, [avatarLine]);
+      assert.deepEqual(sections['Textures folder'].slice(0, 2), [FOLDER_LINE, folderLine]);
+      const marked = await s.page.evaluate(() => [...document.querySelectorAll('#status-sections p.problem')]
+        .map((p) => p.textContent));
+      assert.equal(marked.includes(avatarLine), problem, 'marked as a problem');
+    });
+  }
+
+  // An older plug-in sends no such part; a broken one, parts of other shapes.
+  const unknown = [
+    ['no settings part', undefined],
+    ['settings null', null],
+    ['settings a text', 'user'],
+    ['settings a list', [{ value: 'true', source: 'user' }]],
+    ['entries of other types', { include_avatar: 'true', textures_dir: ['user'] }],
+    ['sources it does not know', { include_avatar: { value: 'true', source: 'group-policy' },
+      textures_dir: { value: 'D:/Tex', source: 'constructor' } }],
+    ['sources of other types', { include_avatar: { value: 'true', source: ['user'] },
+      textures_dir: { value: 'D:/Tex', source: null } }],
+    ['no sources', { include_avatar: { value: 'true' }, textures_dir: { value: 'D:/Tex' } }],
+  ];
+  for (const [name, settings] of unknown) {
+    test(`${name}: nothing is said about sources, and the rest is drawn as before`, async () => {
+      await openStatus();
+      await s.deliver(status());
+      const before = await drawn();
+      await s.deliver(withSettings(settings));
+      assert.deepEqual(await drawn(), before);
+      assert.equal(await s.message.textContent(), '');
+    });
+  }
+
+  test('a value of another type leaves out only the avatar\'s line, not the folder\'s source', async () => {
+    await openStatus();
+    await s.deliver(withSettings({ include_avatar: { value: true, source: 'user' },
+      textures_dir: { value: 'D:/Tex', source: 'machine' } }));
+    const sections = Object.fromEntries(await drawn());
+    assert.equal(sections.Avatar, undefined);
+    assert.deepEqual(sections['Textures folder'].slice(0, 2), [FOLDER_LINE, BY_IT[0]]);
+  });
+});
+
 describe('a hostile answer is drawn as text', options, () => {
   test('markup, unknown fields, wrong types and huge texts create no element and keep the window\'s width', async () => {
     await openStatus();
@@ -409,6 +476,22 @@ describe('Copy details', options, () => {
       '',
     ].join('\n'));
     assert.equal(await s.focusedId(), 'copy-details');
+  });
+
+  test('holds where each setting came from', async () => {
+    await s.close();
+    await openPage({ permissions: ['clipboard-read', 'clipboard-write'] });
+    await openStatus();
+    await s.deliver(status((st) => {
+      st.settings = { include_avatar: { value: 'true', source: 'machine' },
+        textures_dir: { value: 'D:/Assets/Tex/VStitcher', source: 'user' } };
+    }));
+    await s.copyDetails.click();
+    await s.page.waitForFunction(() => document.getElementById('status-note').textContent !== '');
+    const copied = await s.page.evaluate(() => navigator.clipboard.readText());
+    assert.ok(copied.includes(['', 'Avatar',
+      '  The avatar is exported with the garment (preset for this machine by your IT department).',
+      '', 'Textures folder', '  Folder: D:/Assets/Tex/VStitcher (the default)', '  Set by you.', ''].join('\n')), copied);
   });
 
   test('before any answer there is nothing to copy, and it says so', async () => {
