@@ -2,7 +2,6 @@
 // it meets UTF-16, which is what Windows takes: registry, file paths, processes.
 #pragma once
 
-#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -12,10 +11,5 @@ namespace vx {
 std::wstring Utf8ToWide(std::string_view utf8);
 // Unpaired surrogates become U+FFFD.
 std::string WideToUtf8(std::wstring_view wide);
-
-// A path from UTF-8 text. Never build std::filesystem::path from a narrow
-// string: the library would read it in a code page, not as UTF-8.
-std::filesystem::path Utf8Path(std::string_view utf8);
-std::string PathToUtf8(const std::filesystem::path& path);
 
 }  // namespace vx

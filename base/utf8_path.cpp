@@ -1,5 +1,7 @@
 // In a file of its own: a module that never builds a std::filesystem::path
 // then links none of its machinery (see base/file_system.h).
+#include "base/utf8_path.h"
+
 #include "base/text.h"
 
 namespace vx {

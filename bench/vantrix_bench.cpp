@@ -7,6 +7,7 @@
 #include "base/renderer_versions.h"
 #include "base/text.h"
 #include "base/unique_handle.h"
+#include "base/utf8_path.h"
 #include "export/export_request.h"
 #include "handoff/import_job.h"
 #include "livelink/find_model.h"

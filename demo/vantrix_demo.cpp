@@ -6,6 +6,7 @@
 //   vantrix_demo [--no-renderer | --never-arrives] [--garment NAME]
 #include "base/text.h"
 #include "base/unique_handle.h"
+#include "base/utf8_path.h"
 #include "hostapi/plugin_descriptor.h"
 #include "standins/host/host_simulator.h"
 

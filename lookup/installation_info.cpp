@@ -36,7 +36,6 @@ struct Candidate {
     HKEY hive = nullptr;
 };
 
-
 // What a search has learnt of one hive's maker key, each fact read when first
 // needed, whichever range asks it.
 struct MakerFacts {

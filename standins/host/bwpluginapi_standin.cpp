@@ -4,6 +4,7 @@
 // the calls the library allows from any thread.
 #include "base/text.h"
 #include "base/thread_annotations.h"
+#include "base/utf8_path.h"
 #include "hostapi/message_box.h"
 #include "standins/host/standin_control.h"
 

@@ -1,6 +1,7 @@
 // XML the plug-in does not control, through the real plug-in DLL in the host
 // simulator: the renderer's settings file read at start-up, and scene replies
 // read by import jobs that run side by side, in real time.
+#include "base/utf8_path.h"
 #include "tests/e2e/e2e_support.h"
 
 #include <psapi.h>

@@ -6,6 +6,7 @@
 // process, so each test runs in a process of its own (see CMakeLists.txt).
 #include "base/renderer_versions.h"
 #include "base/text.h"
+#include "base/utf8_path.h"
 #include "export/export_claims.h"
 #include "handoff/import_job.h"
 #include "handoff/recent_renders.h"

@@ -3,6 +3,7 @@
 // so that a fault of theirs shows up here and not as a puzzling plug-in failure.
 #include "base/text.h"
 #include "base/unique_handle.h"
+#include "base/utf8_path.h"
 #include "hostapi/callback_object.h"
 #include "livelink/find_model.h"
 #include "standins/host/host_simulator.h"

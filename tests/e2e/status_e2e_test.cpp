@@ -1,6 +1,7 @@
 // The settings page's Status view from the plug-in's side: the real plug-in in
 // the host simulator, asked "status:|" on installations laid out as the
 // renderer's installer would, and after real renders.
+#include "base/utf8_path.h"
 #include "base/utf8_scan.h"
 #include "tests/e2e/e2e_support.h"
 

@@ -2,6 +2,7 @@
 #include "export/render_command.h"
 #include "base/guard.h"
 #include "base/text.h"
+#include "base/utf8_path.h"
 #include "export/export_claims.h"
 #include "export/export_request.h"
 #include "export/file_name.h"

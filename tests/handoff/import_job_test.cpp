@@ -2,6 +2,7 @@
 // spent budget takes milliseconds. The renderer is not needed for these.
 #include "handoff/import_job.h"
 #include "base/text.h"
+#include "base/utf8_path.h"
 #include "export/export_claims.h"
 #include "handoff/recent_renders.h"
 #include "settings/plugin_settings.h"

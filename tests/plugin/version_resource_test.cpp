@@ -1,5 +1,6 @@
 // The version resource Windows shows for the module (file properties, installers).
 #include "base/text.h"
+#include "base/utf8_path.h"
 #include "tests/support/support.h"
 
 #include <windows.h>

@@ -6,6 +6,7 @@
 // an apartment or with a window of ours.
 #include "base/text.h"
 #include "base/unique_handle.h"
+#include "base/utf8_path.h"
 #include "settings/folder_opener.h"
 #include "settings/folder_picker.h"
 #include "settings/settings_window.h"

@@ -2,6 +2,7 @@
 #include "settings/renderer_settings_file.h"
 #include "base/text.h"
 #include "base/unique_handle.h"
+#include "base/utf8_path.h"
 #include "base/xml_parse.h"
 #include "tests/support/support.h"
 

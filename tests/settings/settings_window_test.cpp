@@ -3,6 +3,7 @@
 #include "settings/settings_window.h"
 #include "base/text.h"
 #include "base/unique_handle.h"
+#include "base/utf8_path.h"
 #include "settings/folder_picker.h"
 #include "settings/plugin_settings.h"
 #include "standins/host/host_simulator.h"

@@ -1,5 +1,6 @@
 // The plug-in under load and under hostile input, in the host simulator with
 // the real DLL and the stand-in renderer.
+#include "base/utf8_path.h"
 #include "tests/e2e/e2e_support.h"
 
 #include <algorithm>
