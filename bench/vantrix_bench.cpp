@@ -15,15 +15,15 @@
 #include "livelink/scene_query.h"
 #include "log/log.h"
 #include "lookup/installation_info.h"
-#include "settings/folder_opener.h"
-#include "settings/folder_picker.h"
-#include "settings/page_answer.h"
 #include "settings/plugin_settings.h"
 #include "settings/renderer_settings_file.h"
-#include "settings/settings_window.h"
 #include "standins/host/host_simulator.h"
 #include "tests/support/standin_renderer.h"
 #include "tests/support/support.h"
+#include "window/folder_opener.h"
+#include "window/folder_picker.h"
+#include "window/page_answer.h"
+#include "window/settings_window.h"
 
 #include <windows.h>
 

@@ -15,7 +15,6 @@
 #include "livelink/live_link_helper.h"
 #include "log/log.h"
 #include "lookup/installation_info.h"
-#include "settings/page_answer.h"
 
 #include <windows.h>
 
@@ -370,13 +369,6 @@ bool StartImportWorker(std::string modelName, std::string filePath) {
             RunRecordedImportJob(std::move(modelName), std::move(filePath), RealImportClock(), record);
         });
     return started || notStarted();
-}
-
-int32_t VStitcherImportErrorHandler::Invoke(BwApiGarment, int32_t, const char* data) {
-    if (settingsWindow)
-        if (const std::optional<int32_t> delivered = DeliverPageAnswer(*settingsWindow, data)) return *delivered;
-    ShowNotice(data ? data : "");
-    return 1;
 }
 
 }  // namespace vx

@@ -1,8 +1,9 @@
 #include "plugin/menu.h"
 
+#include "handoff/import_job.h"
 #include "handoff/recent_renders.h"
-#include "handoff/status_report.h"
 #include "settings/plugin_settings.h"
+#include "window/status_report.h"
 
 namespace vx {
 

@@ -9,11 +9,11 @@
 #include "export/export_claims.h"
 #include "handoff/import_job.h"
 #include "handoff/recent_renders.h"
-#include "handoff/status_report.h"
 #include "livelink/vantrixlive_loader.h"
 #include "standins/host/host_simulator.h"
 #include "tests/support/standin_renderer.h"
 #include "tests/support/support.h"
+#include "window/status_report.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "settings/settings_reply.h"
+#include "window/settings_reply.h"
 
 #include <charconv>
 

@@ -4,7 +4,7 @@
 // the deferred-call object back with it.
 #pragma once
 
-#include "settings/settings_window.h"
+#include "window/settings_window.h"
 
 #include <cstdint>
 #include <functional>
@@ -36,7 +36,7 @@ enum class PageWorkThread { PoolWorker, OwnThread };
 void AnswerFromOwnThread(VStitcherSettings& window, RequestTurn& turn, PageWork work, std::string failureAnswer,
                          PageWorkThread where) noexcept VX_REQUIRES(TheHostThread);
 
-// When `data` is a page answer on its way back (settings/settings_reply.h),
+// When `data` is a page answer on its way back (window/settings_reply.h),
 // sends it to the settings window open now when that is of the session it was
 // asked in, else drops it, and gives Invoke's result; nothing for any other text.
 std::optional<int32_t> DeliverPageAnswer(const VStitcherSettings& window, const char* data) VX_REQUIRES(TheHostThread);

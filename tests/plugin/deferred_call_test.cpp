@@ -2,10 +2,10 @@
 // an answer to the settings page goes to the window open then, when that is of
 // the session the answer was asked in; anything else is a worker's failure
 // shown in a notice, whatever callback id the host passes.
-#include "handoff/import_job.h"
-#include "settings/settings_window.h"
+#include "plugin/deferred_call.h"
 #include "standins/host/host_simulator.h"
 #include "tests/support/support.h"
+#include "window/settings_window.h"
 
 #include <gtest/gtest.h>
 

@@ -68,7 +68,7 @@ public:
 // change nothing, and none of them is closed by the next Settings.
 void BeginSettingsSession(VStitcherSettings& window) VX_REQUIRES(TheHostThread);
 
-// Opens the settings page (settings/settings_window_names.h) in a host window and registers `window` for its events,
+// Opens the settings page (window/settings_window_names.h) in a host window and registers `window` for its events,
 // closing the window it opened before, if any. Always 0.
 int32_t OpenSettingsWindow(VStitcherSettings& window) VX_REQUIRES(TheHostThread);
 

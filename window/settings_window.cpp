@@ -1,4 +1,4 @@
-#include "settings/settings_window.h"
+#include "window/settings_window.h"
 
 #include "base/file_system.h"
 #include "base/notices.h"
@@ -6,12 +6,12 @@
 #include "base/text.h"
 #include "hostapi/html_window.h"
 #include "hostapi/message_box.h"
-#include "settings/folder_picker.h"
-#include "settings/page_answer.h"
 #include "settings/plugin_settings.h"
-#include "settings/settings_reply.h"
-#include "settings/settings_window_names.h"
-#include "settings/status_requests.h"
+#include "window/folder_picker.h"
+#include "window/page_answer.h"
+#include "window/settings_reply.h"
+#include "window/settings_window_names.h"
+#include "window/status_requests.h"
 
 #include <algorithm>
 #include <climits>

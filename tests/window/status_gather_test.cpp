@@ -1,9 +1,9 @@
 // The Status view's facts as gathered from a real installation: here, whether
 // each live-link file the loader would try is one it could load.
 #include "base/text.h"
-#include "handoff/status_report.h"
 #include "tests/support/standin_renderer.h"
 #include "tests/support/support.h"
+#include "window/status_report.h"
 
 #include <gtest/gtest.h>
 

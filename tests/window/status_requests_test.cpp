@@ -2,16 +2,16 @@
 // host's thread only hands them off, each is answered from a thread of its
 // own, and the answer comes back through the deferred call to the window open
 // then. The shell's part is replaced, so that what would be opened can be seen.
-#include "settings/status_requests.h"
+#include "window/status_requests.h"
 #include "base/notices.h"
 #include "base/text.h"
 #include "base/unique_handle.h"
-#include "settings/folder_opener.h"
-#include "settings/settings_reply.h"
-#include "settings/settings_window.h"
 #include "standins/host/host_simulator.h"
-#include "tests/settings/page_answers.h"
 #include "tests/support/support.h"
+#include "tests/window/page_answers.h"
+#include "window/folder_opener.h"
+#include "window/settings_reply.h"
+#include "window/settings_window.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "settings/status_requests.h"
+#include "window/status_requests.h"
 
 #include "base/notices.h"
 #include "log/log.h"
 #include "lookup/installation_info.h"
-#include "settings/folder_opener.h"
-#include "settings/page_answer.h"
-#include "settings/settings_reply.h"
+#include "window/folder_opener.h"
+#include "window/page_answer.h"
+#include "window/settings_reply.h"
 
 #include <string>
 

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "hostapi/callback_object.h"
-#include "settings/page_answer.h"
-#include "settings/settings_window.h"
+#include "window/page_answer.h"
+#include "window/settings_window.h"
 
 #include <string>
 #include <vector>

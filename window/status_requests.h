@@ -2,7 +2,7 @@
 // hands them off: each is answered from a pool worker of its own.
 #pragma once
 
-#include "settings/settings_window.h"
+#include "window/settings_window.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,10 +1,10 @@
-#include "settings/page_answer.h"
+#include "window/page_answer.h"
 
 #include "base/detached_thread.h"
 #include "base/guard.h"
 #include "hostapi/deferred_request.h"
 #include "hostapi/html_window.h"
-#include "settings/settings_reply.h"
+#include "window/settings_reply.h"
 
 #include <memory>
 #include <utility>
