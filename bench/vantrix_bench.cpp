@@ -9,6 +9,7 @@
 #include "base/unique_handle.h"
 #include "export/export_request.h"
 #include "handoff/import_job.h"
+#include "hostapi/deferred_queue.h"
 #include "livelink/find_model.h"
 #include "livelink/live_link_helper.h"
 #include "livelink/live_link_lock.h"
@@ -589,7 +590,10 @@ struct AnswersToWindow {
     BwApiCallbackBase callback{&vx::CallbackTable<AnswersToWindow, vx::kInvokeFailedResult>::table};
     vx::VStitcherSettings* window = nullptr;
     int32_t Invoke(BwApiGarment, int32_t, const char* data) VX_REQUIRES(vx::TheHostThread) {
-        return vx::DeliverPageAnswer(*window, data).value_or(vx::kInvokeFailedResult);
+        const std::optional<vx::DeferredMessage> message = vx::TheDeferredQueue().Take(data ? data : "");
+        if (!message || message->kind != vx::DeferredKind::PageAnswer) return vx::kInvokeFailedResult;
+        vx::DeliverPageAnswer(*window, message->session, message->text);
+        return 0;
     }
 };
 

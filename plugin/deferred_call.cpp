@@ -1,5 +1,6 @@
 #include "plugin/deferred_call.h"
 
+#include "hostapi/deferred_queue.h"
 #include "hostapi/message_box.h"
 #include "window/page_answer.h"
 
@@ -8,9 +9,14 @@
 namespace vx {
 
 int32_t VStitcherImportErrorHandler::Invoke(BwApiGarment, int32_t, const char* data) {
-    if (settingsWindow)
-        if (const std::optional<int32_t> delivered = DeliverPageAnswer(*settingsWindow, data)) return *delivered;
-    ShowNotice(data ? data : "");
+    const std::optional<DeferredMessage> message = TheDeferredQueue().Take(data ? data : "");
+    if (!message) return 1;
+    switch (message->kind) {
+    case DeferredKind::Notice: ShowNotice(message->text); return 1;
+    case DeferredKind::PageAnswer:
+        if (settingsWindow) DeliverPageAnswer(*settingsWindow, message->session, message->text);
+        return 0;
+    }
     return 1;
 }
 

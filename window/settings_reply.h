@@ -47,22 +47,4 @@ inline constexpr std::string_view kOpenLogFolderPrefix = "open-log-folder:|";
 // none of the facts, so the page cannot read it as "nothing installed".
 inline constexpr std::string_view kStatusUnavailableJson = R"({"error":"the plug-in could not gather it"})";
 
-// Whether `text` is one of the answers above (browse, status, open-log-folder),
-// as opposed to any other text handed back to the host's thread, such as a
-// notice. Notices never start with a request's name and ":|".
-bool IsPageAnswer(std::string_view text);
-
-// A page answer on its way back to the host's thread through the deferred
-// call carries the session it was asked in, "page:<session>|<answer>", so that
-// the window of a later session, which may have the old one's id, never gets
-// it. No notice starts so.
-std::string DeferredPageAnswer(uint32_t session, std::string_view answer);
-struct SessionAnswer {
-    uint32_t session = 0;
-    std::string_view answer;  // into the text read
-};
-// The session and the page answer of such a text; nothing for any other text,
-// an answer of the earlier form included.
-std::optional<SessionAnswer> ReadDeferredPageAnswer(std::string_view text);
-
 }  // namespace vx
