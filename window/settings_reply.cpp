@@ -11,15 +11,4 @@ std::optional<SettingsReply> ReadSettingsReply(std::string_view reply) {
     return SettingsReply{std::string(avatar), std::string(reply.substr(colon + 1))};
 }
 
-std::optional<std::string> BrowseRequestFolder(std::string_view reply) {
-    if (reply.substr(0, kBrowsePrefix.size()) != kBrowsePrefix) return std::nullopt;
-    return std::string(reply.substr(kBrowsePrefix.size()));
-}
-
-std::string BrowseAnswer(std::string_view folder) {
-    std::string text(kBrowsePrefix);
-    text += folder;
-    return text;
-}
-
 }  // namespace vx

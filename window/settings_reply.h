@@ -27,11 +27,6 @@ std::optional<SettingsReply> ReadSettingsReply(std::string_view reply);
 // request refuses it as a folder instead of storing it.
 inline constexpr std::string_view kBrowsePrefix = "browse:|";
 
-// The folder a browse request carries (possibly empty), or nullopt when the
-// reply is not a browse request.
-std::optional<std::string> BrowseRequestFolder(std::string_view reply);
-// The message that hands the page a chosen folder; an empty folder means none.
-std::string BrowseAnswer(std::string_view folder);
 // The answer when no picker could be shown: the prefix and a "|", which no
 // folder holds, so that the page says so instead of hearing "nothing chosen".
 inline constexpr std::string_view kBrowseNotShownAnswer = "browse:||";

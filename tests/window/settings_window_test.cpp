@@ -486,7 +486,7 @@ protected:
     }
     void TearDown() override {
         ::SetEvent(release.get());
-        EXPECT_TRUE(host.RunUntil([] { return !TheSettingsWindow.pickerShown; }, std::chrono::seconds(20)));
+        EXPECT_TRUE(host.RunUntil([] { return !TheSettingsWindow.turns[0]; }, std::chrono::seconds(20)));
         host.DeliverDeferred(0);
         vx::SetFolderDialog(previous);
         TheSettingsWindow.deferredCall = nullptr;
