@@ -34,7 +34,9 @@ std::optional<DeferredMessage> DeferredQueue::Take(std::string_view key) {
 }
 
 DeferredQueue& TheDeferredQueue() {
-    static DeferredQueue queue;
+    // Never destroyed: at the process's end a thread stopped while posting may
+    // still hold its lock, and the host may still call back.
+    static DeferredQueue& queue = *new DeferredQueue;
     return queue;
 }
 

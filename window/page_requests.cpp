@@ -47,13 +47,17 @@ std::string OpenTheLogFolder(const PageAsk&) { return OpenLogFolder().value_or(s
 // picker is up gets a bare answer, which changes nothing and lets it ask once
 // the picker has gone; a status or Open log folder request made meanwhile
 // shares the answer that is coming, rather than opening a second window.
-const std::array<PageRequest, kPageRequestCount> kPageRequests{{
+constexpr std::array<PageRequest, kPageRequestCount> kPageRequests{{
     {kBrowsePrefix, true, false, "", kBrowseNotShownAnswer.substr(kBrowsePrefix.size()), PageWorkThread::OwnThread,
      &PickFromField},
     {kStatusPrefix, false, true, std::nullopt, kStatusUnavailableJson, PageWorkThread::PoolWorker, &GatherStatusJson},
     {kOpenLogFolderPrefix, false, true, std::nullopt, kLogFolderNotOpenedReason, PageWorkThread::OwnThread,
      &OpenTheLogFolder},
 }};
+
+// A row left out would be an empty one, named like Cancel's empty text.
+static_assert(std::ranges::none_of(kPageRequests, [](const PageRequest& row) { return row.name.empty(); }),
+              "a row for each of VStitcherSettings::turns");
 
 // A test's work in place of a row's own; null: the row's.
 std::array<std::atomic<PageRequestWork>, kPageRequestCount> TheReplacedWork{};
