@@ -10,22 +10,23 @@
 #include "base/utf8_path.h"
 #include "export/export_request.h"
 #include "handoff/import_job.h"
+#include "hostapi/deferred_queue.h"
 #include "livelink/find_model.h"
 #include "livelink/live_link_helper.h"
 #include "livelink/live_link_lock.h"
 #include "livelink/scene_query.h"
 #include "log/log.h"
 #include "lookup/installation_info.h"
-#include "settings/folder_opener.h"
-#include "settings/folder_picker.h"
-#include "settings/page_answer.h"
 #include "settings/plugin_settings.h"
 #include "settings/renderer_settings_file.h"
 #include "settings/settings_key_names.h"
-#include "settings/settings_window.h"
 #include "standins/host/host_simulator.h"
 #include "tests/support/standin_renderer.h"
 #include "tests/support/support.h"
+#include "window/folder_opener.h"
+#include "window/folder_picker.h"
+#include "window/page_answer.h"
+#include "window/settings_window.h"
 
 #include <windows.h>
 
@@ -587,7 +588,10 @@ struct AnswersToWindow {
     BwApiCallbackBase callback{&vx::CallbackTable<AnswersToWindow, vx::kInvokeFailedResult>::table};
     vx::VStitcherSettings* window = nullptr;
     int32_t Invoke(BwApiGarment, int32_t, const char* data) VX_REQUIRES(vx::TheHostThread) {
-        return vx::DeliverPageAnswer(*window, data).value_or(vx::kInvokeFailedResult);
+        const std::optional<vx::DeferredMessage> message = vx::TheDeferredQueue().Take(data ? data : "");
+        if (!message || message->kind != vx::DeferredKind::PageAnswer) return vx::kInvokeFailedResult;
+        vx::DeliverPageAnswer(*window, message->session, message->text);
+        return 0;
     }
 };
 

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "fuzz/check.h"
-#include "settings/settings_reply.h"
+#include "window/settings_reply.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view reply(reinterpret_cast<const char*>(data), size);

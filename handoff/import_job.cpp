@@ -11,12 +11,10 @@
 #include "export/export_claims.h"
 #include "handoff/recent_renders.h"
 #include "hostapi/deferred_request.h"
-#include "hostapi/message_box.h"
 #include "livelink/find_model.h"
 #include "livelink/live_link_helper.h"
 #include "log/log.h"
 #include "lookup/installation_info.h"
-#include "settings/page_answer.h"
 
 #include <windows.h>
 
@@ -195,7 +193,7 @@ void EndImportJob(const ImportJob& job, const ImportClock& clock, const RenderRe
     const bool removed = Guarded(false, [&] { return RemoveFile(Utf8ToWide(job.filePath)); });
     // The notice does not wait for the file: a renderer that still reads it is no failure of the job's.
     if (job.status != ImportStatus::Success)
-        Guarded([&] { RequestDeferredCall(kDeferredShowNotice, FailureText(job).c_str()); });
+        Guarded([&] { PostDeferredMessage({DeferredKind::Notice, 0, FailureText(job)}); });
     if (!removed && !RemoveJobFile(job, clock)) {
         FILE_LOG(logWARNING) << "The file of \"" << job.modelName << "\" could not be removed and was left at "
                              << job.filePath;
@@ -360,13 +358,6 @@ bool StartImportWorker(std::string modelName, std::string filePath) {
             RunRecordedImportJob(std::move(modelName), std::move(filePath), RealImportClock(), record);
         });
     return started || notStarted();
-}
-
-int32_t VStitcherImportErrorHandler::Invoke(BwApiGarment, int32_t, const char* data) {
-    if (settingsWindow)
-        if (const std::optional<int32_t> delivered = DeliverPageAnswer(*settingsWindow, data)) return *delivered;
-    ShowNotice(data ? data : "");
-    return 1;
 }
 
 }  // namespace vx

@@ -5,9 +5,6 @@
 
 #include "base/unique_handle.h"
 #include "handoff/recent_renders.h"
-#include "hostapi/callback_object.h"
-#include "hostapi/host_thread.h"
-#include "settings/settings_window.h"
 
 #include <cstdint>
 #include <optional>
@@ -102,19 +99,5 @@ const char* FailureReason(const ImportJob& job);
 // Hands RunImportJob to a pool worker that holds its own reference on this
 // module until the job has returned; false when no worker took it.
 bool StartImportWorker(std::string modelName, std::string filePath);
-
-// The plug-in's deferred-call object, called on the host's main thread with
-// the data text of a deferred request. An answer to the settings page, made on
-// a thread of the settings window's, goes to the window open then (result 0);
-// any other text is a failure a worker reported, shown in a notice (result 1).
-// Told apart by the text alone, whatever callback id the host passes.
-class VStitcherImportErrorHandler {
-public:
-    BwApiCallbackBase callback{&CallbackTable<VStitcherImportErrorHandler, kInvokeFailedResult>::table};
-    // The window page answers go to; without it, every text is a notice.
-    const VStitcherSettings* settingsWindow = nullptr;
-
-    int32_t Invoke(BwApiGarment garment, int32_t callbackId, const char* data) VX_REQUIRES(TheHostThread);
-};
 
 }  // namespace vx

@@ -1,11 +1,14 @@
 #include "hostapi/deferred_request.h"
 
+#include "base/guard.h"
 #include "hostapi/BWPluginAPI.h"
 #include "hostapi/plugin_descriptor.h"
 
 #include <windows.h>
 
 #include <atomic>
+#include <string>
+#include <utility>
 
 namespace vx {
 namespace {
@@ -27,11 +30,15 @@ bool PinThisModule() noexcept {
 
 }  // namespace
 
-bool RequestDeferredCall(int32_t kind, const char* data) noexcept {
+bool PostDeferredMessage(DeferredMessage message) noexcept {
     // Pinned before the host has the request: it may deliver it at any moment after.
     if (!PinThisModule()) return false;
-    BwApiUpdateSessionFunctionRequest_v2(kPluginDescriptor.identifier, kind, data ? data : "");
-    return true;
+    // False when there is no memory for the message or its key.
+    return Guarded(false, [&] {
+        const std::string key = TheDeferredQueue().Post(std::move(message));
+        BwApiUpdateSessionFunctionRequest_v2(kPluginDescriptor.identifier, kDeferredMessageKind, key.c_str());
+        return true;
+    });
 }
 
 }  // namespace vx

@@ -1,7 +1,7 @@
 #include "plugin/menu.h"
 
+#include "handoff/import_job.h"
 #include "handoff/recent_renders.h"
-#include "handoff/status_report.h"
 #include "settings/plugin_settings.h"
 
 namespace vx {
@@ -11,8 +11,7 @@ namespace vx {
 // window the answers its own threads make.
 VStitcherImportErrorHandler TheImportErrorHandler{.settingsWindow = &TheSettingsWindow};
 std::string CurrentGarmentName;
-// The settings window cannot see the import jobs; the status comes from here.
-VStitcherSettings TheSettingsWindow{.statusAnswer = &StatusAnswerJson, .deferredCall = &TheImportErrorHandler.callback};
+VStitcherSettings TheSettingsWindow{.deferredCall = &TheImportErrorHandler.callback};
 
 void BeginSession() {
     BeginSettingsSession(TheSettingsWindow);

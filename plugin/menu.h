@@ -5,12 +5,12 @@
 #pragma once
 
 #include "export/render_command.h"
-#include "handoff/import_job.h"
 #include "hostapi/callback_object.h"
 #include "hostapi/host_generation.h"
 #include "hostapi/host_thread.h"
 #include "hostapi/plugin_descriptor.h"
-#include "settings/settings_window.h"
+#include "plugin/deferred_call.h"
+#include "window/settings_window.h"
 
 #include <cstdint>
 #include <string>

@@ -157,16 +157,19 @@ TEST(PickerAndUnload, ThePluginUnloadedWhileThePickerIsUpLeavesTheHostRunningAnd
         // drops it, one that kept its pointers delivers it.
         EXPECT_TRUE(run.requested) << "the picker's thread made no answer";
         EXPECT_EQ(run.delivered, c.keepsPointers ? 1 : 0);
+        // The request carries only the key of the answer in the plug-in's
+        // queue: what the answer says is seen where a host delivers it.
         bool chosen = false;
         for (const auto& call : run.afterUnload) {
             if (call.function == "BwApiWndHTMLMessageSend") {
                 EXPECT_TRUE(c.keepsPointers) << "the pick reached a page";
                 EXPECT_EQ(call.args.at(0), std::to_string(kWindow)) << "the pick reached another window";
+                chosen = call.args.at(1).find("Chosen") != std::string::npos;
             }
-            if (call.function == "BwApiUpdateSessionFunctionRequest_v2")
-                chosen = call.args.at(2).find("Chosen") != std::string::npos;
         }
-        EXPECT_TRUE(chosen) << "the picker's answer is not the folder chosen";
+        if (c.keepsPointers) {
+            EXPECT_TRUE(chosen) << "the picker's answer is not the folder chosen";
+        }
     }
 }
 

@@ -10,11 +10,12 @@
 #include "export/export_claims.h"
 #include "handoff/import_job.h"
 #include "handoff/recent_renders.h"
-#include "handoff/status_report.h"
 #include "livelink/vantrixlive_loader.h"
 #include "standins/host/host_simulator.h"
+#include "tests/handoff/requested_notices.h"
 #include "tests/support/standin_renderer.h"
 #include "tests/support/support.h"
+#include "window/status_report.h"
 
 #include <gtest/gtest.h>
 
@@ -388,9 +389,7 @@ TEST_F(Polls, ACallThatDoesNotReturnKeepsNoJobPastItsBudgetAndTheNextRenderIsCon
             EXPECT_FALSE(fs::exists(vx::Utf8Path(job->file), ec)) << "the file is removed";
             EXPECT_TRUE(FileIsFree(job->file)) << "the next render of the garment may export again";
         }
-        std::vector<std::string> notices;
-        for (const auto& r : host.Calls("BwApiUpdateSessionFunctionRequest_v2")) notices.push_back(r.args[2]);
-        EXPECT_EQ(notices, std::vector<std::string>(2, kNotResponding));
+        EXPECT_EQ(vxtest::RequestedNotices(host), std::vector<std::string>(2, kNotResponding));
         EXPECT_EQ(host.Violations(), 0);
         EXPECT_EQ(vxtest::RunningLiveLinkHelpers(), 0u) << "each helper that hung was ended";
 

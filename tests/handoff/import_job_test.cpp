@@ -7,6 +7,7 @@
 #include "handoff/recent_renders.h"
 #include "settings/plugin_settings.h"
 #include "standins/host/host_simulator.h"
+#include "tests/handoff/requested_notices.h"
 #include "tests/support/standin_renderer.h"
 #include "tests/support/support.h"
 
@@ -204,9 +205,8 @@ TEST_F(ImportJob, ARendererThatClosesEndsTheJobAfterOneMorePoll) {
     FakeTime time;
     time.realPauseMs = 10000;
     vx::RunImportJob("Coat", file, time.Clock());
-    std::vector<std::string> notices;
-    for (const auto& r : host.Calls("BwApiUpdateSessionFunctionRequest_v2")) notices.push_back(r.args[2]);
-    EXPECT_EQ(notices, std::vector<std::string>{"Import failed with error: VANTRIX CLOSED BEFORE THE MODEL ARRIVED"});
+    EXPECT_EQ(vxtest::RequestedNotices(host),
+              std::vector<std::string>{"Import failed with error: VANTRIX CLOSED BEFORE THE MODEL ARRIVED"});
     const std::vector<vx::RenderRecord> renders = vx::TheRecentRenders().Newest();
     ASSERT_FALSE(renders.empty());
     EXPECT_EQ(renders[0].garment, "Coat");
@@ -226,8 +226,10 @@ TEST_F(ImportJob, TheJobRemovesTheFileAndRequestsOneNotice) {
     EXPECT_FALSE(fs::exists(vx::Utf8Path(file), ec));
     const auto requests = host.Calls("BwApiUpdateSessionFunctionRequest_v2");
     ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0].args, (std::vector<std::string>{vx::PluginSettings::Instance().GetIdentifier(), "1",
-                                                          "Import failed with error: VANTRIX INSTALLATION NOT FOUND"}));
+    EXPECT_EQ(requests[0].args.at(0), vx::PluginSettings::Instance().GetIdentifier());
+    EXPECT_EQ(requests[0].args.at(1), "1");
+    EXPECT_EQ(vxtest::RequestedNotices(host),
+              std::vector<std::string>{"Import failed with error: VANTRIX INSTALLATION NOT FOUND"});
     EXPECT_EQ(host.Violations(), 0);
 }
 
@@ -353,9 +355,7 @@ TEST_F(ImportJob, EveryWayOutRemovesTheFileFreesItAndReports) {
 
         EXPECT_TRUE(Gone(file));
         EXPECT_TRUE(FileIsFree(file));
-        std::vector<std::string> notices;
-        for (const auto& r : host.Calls("BwApiUpdateSessionFunctionRequest_v2")) notices.push_back(r.args[2]);
-        EXPECT_EQ(notices, std::vector<std::string>{c.notice});
+        EXPECT_EQ(vxtest::RequestedNotices(host), std::vector<std::string>{c.notice});
         EXPECT_EQ(host.Violations(), 0);
     }
 }

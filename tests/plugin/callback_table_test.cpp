@@ -1,6 +1,7 @@
 // A host built with the Microsoft ABI calls Invoke as entry 1 of the object's
 // table. Calling any other entry there (a deleting destructor) would crash it.
 #include "hostapi/callback_object.h"
+#include "hostapi/deferred_request.h"
 #include "plugin/menu.h"
 #include "standins/host/host_simulator.h"
 
@@ -23,7 +24,11 @@ TEST(CallbackTable, InvokeIsEntryOneOfEveryCallbackObject) {
     vx::VStitcherMenu menu{vx::HostGeneration::V2019_1};
     EXPECT_EQ(CallSlot1(&menu.callback, 2, ""), 1);
 
-    EXPECT_EQ(CallSlot1(&vx::TheImportErrorHandler.callback, 1, "Import failed with error: UNKNOWN"), 1);
+    // A worker's notice, asked for by the key of its message.
+    ASSERT_TRUE(vx::PostDeferredMessage({vx::DeferredKind::Notice, 0, "Import failed with error: UNKNOWN"}));
+    const auto requests = host.Calls("BwApiUpdateSessionFunctionRequest_v2");
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(CallSlot1(&vx::TheImportErrorHandler.callback, 1, requests[0].args.at(2).c_str()), 1);
     auto notices = host.Calls("BwApiWndMessageBox");
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_EQ(notices[0].args, (std::vector<std::string>{"Import failed with error: UNKNOWN", "0"}));

@@ -7,14 +7,14 @@
 #include "base/text.h"
 #include "base/unique_handle.h"
 #include "base/utf8_path.h"
-#include "settings/folder_opener.h"
-#include "settings/folder_picker.h"
-#include "settings/settings_window.h"
 #include "standins/host/host_simulator.h"
-#include "tests/settings/page_answers.h"
 #include "tests/support/picker_user.h"
 #include "tests/support/pool_workers.h"
 #include "tests/support/support.h"
+#include "tests/window/page_answers.h"
+#include "window/folder_opener.h"
+#include "window/folder_picker.h"
+#include "window/settings_window.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,9 @@
-#include "settings/page_answer.h"
+#include "window/page_answer.h"
 
 #include "base/detached_thread.h"
 #include "base/guard.h"
 #include "hostapi/deferred_request.h"
 #include "hostapi/html_window.h"
-#include "settings/settings_reply.h"
 
 #include <memory>
 #include <utility>
@@ -35,7 +34,7 @@ struct Answering {
         turn->Give(session);
         // The one host function a thread of ours may call. The host may
         // deliver it after a reload: the session tells whose it is.
-        Guarded([&] { RequestDeferredCall(kDeferredPageAnswer, DeferredPageAnswer(session, answer).c_str()); });
+        Guarded([&] { PostDeferredMessage({DeferredKind::PageAnswer, session, answer}); });
     }
 };
 
@@ -67,13 +66,10 @@ void AnswerFromOwnThread(VStitcherSettings& window, RequestTurn& turn, PageWork 
     });
 }
 
-std::optional<int32_t> DeliverPageAnswer(const VStitcherSettings& window, const char* data) {
-    const std::optional<SessionAnswer> answer = data ? ReadDeferredPageAnswer(data) : std::nullopt;
-    if (!answer) return std::nullopt;
+void DeliverPageAnswer(const VStitcherSettings& window, uint32_t session, std::string_view answer) {
     // Asked in an earlier session: its window is not ours any more, and the
     // one open now, which may even have its id, never asked.
-    if (answer->session == window.session) SendToOpenWindow(window, answer->answer);
-    return 0;
+    if (session == window.session) SendToOpenWindow(window, answer);
 }
 
 }  // namespace vx

@@ -1,4 +1,4 @@
-#include "settings/settings_window.h"
+#include "window/settings_window.h"
 
 #include "base/file_system.h"
 #include "base/notices.h"
@@ -6,14 +6,11 @@
 #include "base/text.h"
 #include "hostapi/html_window.h"
 #include "hostapi/message_box.h"
-#include "settings/folder_picker.h"
-#include "settings/page_answer.h"
 #include "settings/plugin_settings.h"
-#include "settings/settings_reply.h"
-#include "settings/settings_window_names.h"
-#include "settings/status_requests.h"
+#include "window/page_requests.h"
+#include "window/settings_reply.h"
+#include "window/settings_window_names.h"
 
-#include <algorithm>
 #include <climits>
 #include <string>
 
@@ -83,44 +80,6 @@ int32_t HandleReply(VStitcherSettings& self, const std::string& reply) VX_REQUIR
     return 0;
 }
 
-int32_t HandleBrowse(VStitcherSettings& self, const std::string& fieldFolder) VX_REQUIRES(TheHostThread) {
-    if (!self.pickerShown.Take(self.session)) {
-        // The page waits for an answer before it asks again: a bare one
-        // changes nothing and lets it ask once the picker has gone.
-        SendToOpenWindow(self, BrowseAnswer({}));
-        return 0;
-    }
-    // The picker is modal and the designer may take their time: it runs on a
-    // thread of the plug-in's own (its apartment and COM's hidden window go
-    // with that thread), owned by the host's active window, and the host's
-    // thread goes back to its windows at once. The field's folder is looked at
-    // there too, since it may lie on a share that has gone away. The page may
-    // be saved, cancelled or replaced while the picker is up; the window open
-    // when it closes gets the folder, even one that replaced the asker: the
-    // page takes a chosen folder whenever it comes, into the field, as an edit
-    // yet to be saved.
-    const HWND owner = ActiveWindow();
-    AnswerFromOwnThread(
-        self, self.pickerShown,
-        [owner, fieldFolder] {
-            // Only a folder that names one place on disk is a place to start from.
-            std::wstring start;
-            if (IsAbsoluteFolder(fieldFolder) && IsExistingDirectory(fieldFolder)) {
-                start = Utf8ToWide(fieldFolder);
-                std::replace(start.begin(), start.end(), L'/', L'\\');
-            }
-            const FolderPick pick = PickFolder(owner, start);
-            switch (pick.outcome) {
-            case PickOutcome::Chosen: return BrowseAnswer(WideToUtf8(pick.folder));
-            case PickOutcome::NoneChosen: return BrowseAnswer({});
-            case PickOutcome::NotShown: break;
-            }
-            return std::string(kBrowseNotShownAnswer);
-        },
-        std::string(kBrowseNotShownAnswer), PageWorkThread::OwnThread);
-    return 0;
-}
-
 }  // namespace
 
 bool RequestTurn::Take(uint32_t session) noexcept {
@@ -165,8 +124,7 @@ int32_t VStitcherSettings::Invoke(BwApiGarment, int32_t callbackId, const char* 
     // page's and changes nothing.
     if (!data) return 0;
     const std::string text(data);
-    if (const auto start = BrowseRequestFolder(text)) return HandleBrowse(*this, *start);
-    if (const std::optional<int32_t> handled = HandleStatusRequest(*this, text)) return *handled;
+    if (const PageRequest* request = FindPageRequest(text)) return AskPageRequest(*this, *request, text);
     return HandleReply(*this, text);
 }
 

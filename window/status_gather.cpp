@@ -7,13 +7,13 @@
 #include "base/path_append.h"
 #include "base/renderer_versions.h"
 #include "base/text.h"
-#include "handoff/status_report.h"
 #include "livelink/live_link_files.h"
 #include "livelink/live_link_helper.h"
 #include "log/log.h"
 #include "lookup/installation_info.h"
 #include "settings/plugin_settings.h"
-#include "settings/settings_reply.h"
+#include "window/settings_reply.h"
+#include "window/status_report.h"
 
 #include <windows.h>
 

@@ -27,11 +27,6 @@ std::optional<SettingsReply> ReadSettingsReply(std::string_view reply);
 // request refuses it as a folder instead of storing it.
 inline constexpr std::string_view kBrowsePrefix = "browse:|";
 
-// The folder a browse request carries (possibly empty), or nullopt when the
-// reply is not a browse request.
-std::optional<std::string> BrowseRequestFolder(std::string_view reply);
-// The message that hands the page a chosen folder; an empty folder means none.
-std::string BrowseAnswer(std::string_view folder);
 // The answer when no picker could be shown: the prefix and a "|", which no
 // folder holds, so that the page says so instead of hearing "nothing chosen".
 inline constexpr std::string_view kBrowseNotShownAnswer = "browse:||";
@@ -46,23 +41,5 @@ inline constexpr std::string_view kOpenLogFolderPrefix = "open-log-folder:|";
 // The status answer's JSON when the status could not be gathered: it names
 // none of the facts, so the page cannot read it as "nothing installed".
 inline constexpr std::string_view kStatusUnavailableJson = R"({"error":"the plug-in could not gather it"})";
-
-// Whether `text` is one of the answers above (browse, status, open-log-folder),
-// as opposed to any other text handed back to the host's thread, such as a
-// notice. Notices never start with a request's name and ":|".
-bool IsPageAnswer(std::string_view text);
-
-// A page answer on its way back to the host's thread through the deferred
-// call carries the session it was asked in, "page:<session>|<answer>", so that
-// the window of a later session, which may have the old one's id, never gets
-// it. No notice starts so.
-std::string DeferredPageAnswer(uint32_t session, std::string_view answer);
-struct SessionAnswer {
-    uint32_t session = 0;
-    std::string_view answer;  // into the text read
-};
-// The session and the page answer of such a text; nothing for any other text,
-// an answer of the earlier form included.
-std::optional<SessionAnswer> ReadDeferredPageAnswer(std::string_view text);
 
 }  // namespace vx

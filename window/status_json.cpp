@@ -1,5 +1,5 @@
 #include "base/json_text.h"
-#include "handoff/status_report.h"
+#include "window/status_report.h"
 
 #include <string_view>
 

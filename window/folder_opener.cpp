@@ -1,4 +1,4 @@
-#include "settings/folder_opener.h"
+#include "window/folder_opener.h"
 
 #include "base/com_apartment.h"
 #include "base/file_system.h"

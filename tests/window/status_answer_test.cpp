@@ -1,7 +1,7 @@
 // The settings window's status answer: the report as JSON, and an answer that
 // could not be gathered, which must not read as "nothing installed".
-#include "handoff/status_report.h"
-#include "settings/settings_reply.h"
+#include "window/settings_reply.h"
+#include "window/status_report.h"
 
 #include <gtest/gtest.h>
 

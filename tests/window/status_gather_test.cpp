@@ -2,9 +2,9 @@
 // each live-link file the loader would try is one it could load.
 #include "base/text.h"
 #include "base/utf8_path.h"
-#include "handoff/status_report.h"
 #include "tests/support/standin_renderer.h"
 #include "tests/support/support.h"
+#include "window/status_report.h"
 
 #include <gtest/gtest.h>
 

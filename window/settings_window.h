@@ -4,15 +4,13 @@
 #include "hostapi/callback_object.h"
 #include "hostapi/host_thread.h"
 
+#include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 namespace vx {
-
-// The status the page's Status view shows, as JSON; given by the layer that
-// sees the import jobs.
-using StatusAnswer = std::string (*)() noexcept;
 
 // Whether a thread of one kind runs for the settings window's requests, and
 // for which session: one left over from an earlier session neither holds up a
@@ -32,6 +30,9 @@ private:
     std::atomic<uint64_t> holder_{0};  // its session + 1; 0: nobody's
 };
 
+// The rows of the page's requests (window/page_requests.h).
+inline constexpr size_t kPageRequestCount = 3;
+
 // Events of the settings window, on the host's main thread: callback id 0 for
 // event kind 4 (send the page the settings), id 1 for kind 2 (the page's reply),
 // each plus twice the session the window was opened in.
@@ -48,17 +49,14 @@ public:
     uint32_t session VX_GUARDED_BY(TheHostThread) = 0;
     int32_t windowId VX_GUARDED_BY(TheHostThread) = 0;     // the settings window opened last; 0 before the first
     bool windowOpen VX_GUARDED_BY(TheHostThread) = false;  // windowId is open as far as the plug-in knows
-    // Without it, the page's status request is refused like any reply that is not one.
-    StatusAnswer statusAnswer = nullptr;
     // The object the host calls back with deferred requests; it hands page
     // answers to DeliverPageAnswer. Without it, no request is answered off the host's thread.
     BwApiCallbackBase* deferredCall = nullptr;
 
-    // One thread of each kind at a time in a session, taken on the host's
-    // thread when it is started and given back by the thread once its answer is made.
-    RequestTurn pickerShown;
-    RequestTurn statusAsked;
-    RequestTurn logFolderAsked;
+    // One thread of each page request at a time in a session, a turn for each
+    // row of window/page_requests.h, taken on the host's thread when it is
+    // started and given back by the thread once its answer is made.
+    std::array<RequestTurn, kPageRequestCount> turns;
 
     int32_t Invoke(BwApiGarment garment, int32_t callbackId, const char* data) VX_REQUIRES(TheHostThread);
 };
@@ -68,7 +66,7 @@ public:
 // change nothing, and none of them is closed by the next Settings.
 void BeginSettingsSession(VStitcherSettings& window) VX_REQUIRES(TheHostThread);
 
-// Opens the settings page (settings/settings_window_names.h) in a host window and registers `window` for its events,
+// Opens the settings page (window/settings_window_names.h) in a host window and registers `window` for its events,
 // closing the window it opened before, if any. Always 0.
 int32_t OpenSettingsWindow(VStitcherSettings& window) VX_REQUIRES(TheHostThread);
 

@@ -1,11 +1,11 @@
-#include "settings/folder_picker.h"
+#include "window/folder_picker.h"
 
 #include "base/com_apartment.h"
 #include "base/com_ref.h"
 #include "base/get_proc.h"
 #include "base/guard.h"
 #include "base/unique_handle.h"
-#include "settings/settings_window_names.h"
+#include "window/settings_window_names.h"
 
 #include <objbase.h>
 #include <shlobj.h>

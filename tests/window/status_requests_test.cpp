@@ -1,22 +1,24 @@
 // The Status view's requests through the stand-in host, in this process: the
 // host's thread only hands them off, each is answered from a thread of its
 // own, and the answer comes back through the deferred call to the window open
-// then. The shell's part is replaced, so that what would be opened can be seen.
-#include "settings/status_requests.h"
+// then. The shell's part is replaced, so that what would be opened can be seen,
+// and so is the status's gathering, so that its thread can be held.
 #include "base/notices.h"
 #include "base/text.h"
 #include "base/unique_handle.h"
-#include "settings/folder_opener.h"
-#include "settings/settings_reply.h"
-#include "settings/settings_window.h"
 #include "standins/host/host_simulator.h"
-#include "tests/settings/page_answers.h"
 #include "tests/support/support.h"
+#include "tests/window/page_answers.h"
+#include "window/folder_opener.h"
+#include "window/page_requests.h"
+#include "window/settings_reply.h"
+#include "window/settings_window.h"
 
 #include <gtest/gtest.h>
 
 #include <objbase.h>
 
+#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -25,7 +27,6 @@ namespace fs = std::filesystem;
 using Args = std::vector<std::string>;
 
 constexpr BwApiWindow kWindow = 7;  // the stand-in's window id
-const std::string kRefused = "Textures directory must be an exisiting directory";
 
 // The status the window is given, made on whichever thread asks for it; it
 // waits for `release` when one is set, as a share that has gone away would.
@@ -81,16 +82,18 @@ protected:
         g_status = &status;
         g_shell = &shell;
         previous = vx::SetShellExecute(&RecordingShellExecute);
-        window.statusAnswer = &FakeStatus;
+        previousStatus = vx::SetPageRequestWork(vx::kStatusPrefix, [](const vx::PageAsk&) { return FakeStatus(); });
         window.deferredCall = &answers.callback;
         answers.window = &window;
     }
     void TearDown() override {
         // Every thread started has answered before the window goes.
-        EXPECT_TRUE(
-            host.RunUntil([&] { return !window.statusAsked && !window.logFolderAsked; }, std::chrono::seconds(20)));
+        EXPECT_TRUE(host.RunUntil(
+            [&] { return std::ranges::none_of(window.turns, [](const vx::RequestTurn& turn) { return bool(turn); }); },
+            std::chrono::seconds(20)));
         host.DeliverDeferred(0);
         vx::SetShellExecute(previous);
+        vx::SetPageRequestWork(vx::kStatusPrefix, previousStatus);
         g_shell = nullptr;
         g_status = nullptr;
         EXPECT_EQ(host.Violations(), 0);
@@ -136,6 +139,7 @@ protected:
     StatusSource status;
     ShellCalls shell;
     vx::ShellExecuteFunction previous = nullptr;
+    vx::PageRequestWork previousStatus = nullptr;
 };
 
 TEST_F(StatusRequests, TheStatusIsGatheredOffTheHostsThreadAndComesBackThroughTheDeferredCall) {
@@ -160,16 +164,6 @@ TEST_F(StatusRequests, TheStatusIsGatheredOffTheHostsThreadAndComesBackThroughTh
     EXPECT_TRUE(host.WindowOpen(kWindow));
     // Nothing was stored: the plug-in's settings key is not even there.
     EXPECT_FALSE(vxtest::RegKeyExists(HKEY_CURRENT_USER, L"SOFTWARE\\Orvane\\Vantrix 9\\Plugins\\VStitcher"));
-}
-
-TEST_F(StatusRequests, WithoutAStatusToGiveTheRequestIsRefusedLikeAnyMalformedReply) {
-    window.statusAnswer = nullptr;
-    const auto calls = Ask("status:|", 1);
-    ASSERT_EQ(calls.size(), 2u);
-    EXPECT_EQ(calls[0].function, "BwApiWndMessageBox");
-    EXPECT_EQ(calls[0].args.at(0), kRefused);
-    EXPECT_EQ(calls[1].function, "BwApiWndHTMLMessageSend");
-    EXPECT_EQ(calls[1].args, (Args{"7", "false:"}));
 }
 
 TEST_F(StatusRequests, AWindowSavedOrCancelledBeforeTheRequestStartsNoThread) {

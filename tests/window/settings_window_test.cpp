@@ -1,14 +1,14 @@
 // The settings window through the stand-in host, in this process: what the
 // plug-in asks of the host, what it sends the page and what it stores.
-#include "settings/settings_window.h"
+#include "window/settings_window.h"
 #include "base/text.h"
 #include "base/unique_handle.h"
 #include "base/utf8_path.h"
-#include "settings/folder_picker.h"
 #include "settings/plugin_settings.h"
 #include "standins/host/host_simulator.h"
-#include "tests/settings/page_answers.h"
 #include "tests/support/support.h"
+#include "tests/window/page_answers.h"
+#include "window/folder_picker.h"
 
 #include <gtest/gtest.h>
 
@@ -487,7 +487,7 @@ protected:
     }
     void TearDown() override {
         ::SetEvent(release.get());
-        EXPECT_TRUE(host.RunUntil([] { return !TheSettingsWindow.pickerShown; }, std::chrono::seconds(20)));
+        EXPECT_TRUE(host.RunUntil([] { return !TheSettingsWindow.turns[0]; }, std::chrono::seconds(20)));
         host.DeliverDeferred(0);
         vx::SetFolderDialog(previous);
         TheSettingsWindow.deferredCall = nullptr;

@@ -4,11 +4,10 @@
 // the deferred-call object back with it.
 #pragma once
 
-#include "settings/settings_window.h"
+#include "window/settings_window.h"
 
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -36,10 +35,10 @@ enum class PageWorkThread { PoolWorker, OwnThread };
 void AnswerFromOwnThread(VStitcherSettings& window, RequestTurn& turn, PageWork work, std::string failureAnswer,
                          PageWorkThread where) noexcept VX_REQUIRES(TheHostThread);
 
-// When `data` is a page answer on its way back (settings/settings_reply.h),
-// sends it to the settings window open now when that is of the session it was
-// asked in, else drops it, and gives Invoke's result; nothing for any other text.
-std::optional<int32_t> DeliverPageAnswer(const VStitcherSettings& window, const char* data) VX_REQUIRES(TheHostThread);
+// A page answer back on the host's thread: sent to the settings window open
+// now when that is of the session it was asked in, else dropped.
+void DeliverPageAnswer(const VStitcherSettings& window, uint32_t session, std::string_view answer)
+    VX_REQUIRES(TheHostThread);
 
 // Sends `text` to the settings window when one is open.
 void SendToOpenWindow(const VStitcherSettings& window, std::string_view text) VX_REQUIRES(TheHostThread);
