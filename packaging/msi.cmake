@@ -39,6 +39,14 @@ function(make_msi msi stage epoch)
   else()
     set(product_name "Vantrix for VStitcher 2019.1")
   endif()
+  # major.minor.build as one number that orders like the versions (Windows
+  # Installer allows 255.255.65535; its integers are signed 32-bit, so a major
+  # version stays below 128).
+  if(NOT VERSION MATCHES "^([0-9]+)\\.([0-9]+)\\.([0-9]+)$" OR CMAKE_MATCH_1 GREATER 127 OR CMAKE_MATCH_2 GREATER 255
+     OR CMAKE_MATCH_3 GREATER 65535)
+    fail("the version ${VERSION} is no Windows Installer version below 128.0.0")
+  endif()
+  math(EXPR version_number "(${CMAKE_MATCH_1} << 24) + (${CMAKE_MATCH_2} << 16) + ${CMAKE_MATCH_3}")
   # A version is a product of its own; the package code names these very bytes.
   string(UUID product_code NAMESPACE ${upgrade_code} NAME "product ${VERSION}" TYPE SHA1 UPPER)
   set(content "${VERSION} ${GENERATION}")
@@ -58,14 +66,14 @@ function(make_msi msi stage epoch)
 
   file(REMOVE ${msi})
   # wixl takes the files' names relative to the folder it runs in.
-  run(${CMAKE_COMMAND} -E chdir ${stage} ${at_commit} ${WIXL} -a x64 -D Version=${VERSION} -D PackageName=${PACKAGE_NAME}
+  run(${CMAKE_COMMAND} -E chdir ${stage} ${at_commit} ${WIXL} -a x64 -D Version=${VERSION} -D VersionNumber=${version_number} -D PackageName=${PACKAGE_NAME}
       -D "ProductName=${product_name}" -D ProductCode=${product_code} -D UpgradeCode=${upgrade_code}
       -D "OwnKey=${own_key}" -D "PresetKey=${VX_MSI_PRESET_KEY}" -o ${msi} ${MSI_SOURCE})
   # What wixl ignores: a preset's value is written only when its property is
   # given; the public properties reach the installing service (secure); the
   # remembering actions are plain immediate property sets; the package code.
   # Not through run(): the lists below hold ";", which would split its arguments.
-  set(secure "PLUGINDIR;INCLUDEAVATAR;TEXTURESDIR;PREVIOUSPLUGINDIR;PREVIOUSINCLUDEAVATAR;PREVIOUSTEXTURESDIR")
+  set(secure "PLUGINDIR;INCLUDEAVATAR;TEXTURESDIR;PREVIOUSPLUGINDIR;PREVIOUSINCLUDEAVATAR;PREVIOUSTEXTURESDIR;PREVIOUSVERSIONNUMBER")
   execute_process(COMMAND ${at_commit} ${MSIBUILD} ${msi}
       -q "UPDATE Component SET Condition = 'INCLUDEAVATAR' WHERE Component = 'IncludeAvatar'"
       -q "UPDATE Component SET Condition = 'TEXTURESDIR' WHERE Component = 'TexturesDir'"
