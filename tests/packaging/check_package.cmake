@@ -388,7 +388,11 @@ expect_in("${note}" "INSTALL.txt"
   "Delete VantrixPlugin.dll, VantrixLiveLink.exe and settings.html together"
   "VStitcher ${host}" "About box"
   "Vantrix 8 or 9" "Vantrix 9\\Plugins\\VStitcher" "IncludeAvatar  REG_SZ" "TexturesDir    REG_SZ"
-  "true" "false" "no menu entries" "sceneapi.log" "resource folder")
+  "true" "false" "no menu entries" "sceneapi.log" "resource folder"
+  "installed by" "  ${PACKAGE_NAME}.msi" "msiexec /i ${PACKAGE_NAME}.msi /qn" "PLUGINDIR=\"C:\\...\\Plugins\" INCLUDEAVATAR=true"
+  "TEXTURESDIR=\"D:\\Textures\"" "msiexec /i <the newer .msi> /qn" "msiexec /x ${PACKAGE_NAME}.msi /qn" "/l*v"
+  "a loaded DLL cannot be replaced" "HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvane\\Vantrix 9\\Plugins\\VStitcher"
+  "never under HKEY_CURRENT_USER")
 if(note MATCHES "or later, installed|8 or later|both files|holds three files|two files must|the file the DLL|@")
   fail("INSTALL.txt still holds an untrue or unfilled line")
 endif()
