@@ -5,13 +5,14 @@ cmake_minimum_required(VERSION 3.25)
 # file writes the four files and the machine-wide presets (HKLM's 64-bit view,
 # never HKCU); an upgrade to a higher version, given nothing, keeps the folder
 # and the presets; going back to the lower one is refused; an uninstall leaves
-# the host's file and nothing of ours; an install without presets writes none.
+# the host's file and the renderer's own value beside our presets, and nothing
+# of ours; an install given one preset writes only that one.
 # The higher version is made here by ship.cmake from the same linked modules.
 # Wine writes no launch condition's message into the log, so the refusals
 # are told apart by the condition its msi trace saw fail, whose message the
 # package's LaunchCondition table gives (the text Windows logs).
 # In: WORK (emptied), SHIP (the build's ship folder), PACKAGE_NAME, VERSION,
-#     SHIP_SCRIPT, SHIP_ARGS, WINE, WINESERVER, MSIINFO.
+#     GENERATION, SHIP_SCRIPT, SHIP_ARGS, WINE, WINESERVER, MSIINFO.
 
 # Stops the test, and the prefix's server with it (it would outlive the test).
 function(fail)
@@ -84,8 +85,14 @@ endif()
 file(MAKE_DIRECTORY ${drive}/pkg ${drive}/Plugins)
 file(COPY_FILE ${SHIP}/${PACKAGE_NAME}.msi ${drive}/pkg/lower.msi)
 file(COPY_FILE ${WORK}/higher/${higher_name}.msi ${drive}/pkg/higher.msi)
-# The host's own file, which no step may touch.
+# The host's own file, and a value of the renderer's own installer beside our
+# presets' key, which no step may touch.
 file(WRITE ${drive}/Plugins/host.dll "the host's own plug-in")
+set(renderer_key "HKLM\\SOFTWARE\\Orvane\\Vantrix 9")
+wine(-all reg add ${renderer_key} /v ResourceFolder /d "C:\\Vantrix\\Resources" /f)
+if(NOT wine_rc EQUAL 0)
+  fail("reg add failed (${wine_rc}):\n${wine_out}")
+endif()
 set(plugins "C:\\Plugins")
 set(ours VantrixPlugin.dll VantrixLiveLink.exe settings.html INSTALL.txt)
 set(preset_key "HKLM\\SOFTWARE\\Orvane\\Vantrix 9\\Plugins\\VStitcher")
@@ -243,6 +250,8 @@ expect_presets("the downgrade" true "\\\\server\\share\\Textures")
 function(expect_nothing_left what)
   expect_folder("${what}" "")
   expect_presets("${what}" "" "")
+  expect_no_key("${what}" ${preset_key})
+  expect_value("${what}" ${renderer_key} ResourceFolder "C:\\Vantrix\\Resources")
   expect_no_key("${what}" ${own_key})
   expect_no_key("${what}" "${uninstall_key}\\${lower_code}")
   expect_no_key("${what}" "${uninstall_key}\\${higher_code}")
@@ -251,7 +260,7 @@ msiexec(/x C:\\pkg\\higher.msi)
 expect_installed("the uninstall")
 expect_nothing_left("the uninstall")
 
-# (g) An install given no preset writes none; then gone again.
+# (g) An install given one preset writes only that one; then gone again.
 msiexec(/i C:\\pkg\\lower.msi PLUGINDIR=${plugins} "TEXTURESDIR=D:\\Textures")
 expect_installed("the install with one preset")
 expect_folder("the install with one preset" ${SHIP}/stage)
