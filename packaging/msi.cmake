@@ -66,18 +66,19 @@ function(make_msi msi stage epoch)
 
   file(REMOVE ${msi})
   # wixl takes the files' names relative to the folder it runs in.
-  run(${CMAKE_COMMAND} -E chdir ${stage} ${at_commit} ${WIXL} -a x64 -D Version=${VERSION} -D VersionNumber=${version_number} -D PackageName=${PACKAGE_NAME}
-      -D "ProductName=${product_name}" -D ProductCode=${product_code} -D UpgradeCode=${upgrade_code}
+  run(${CMAKE_COMMAND} -E chdir ${stage} ${at_commit} ${WIXL} -a x64 -D Version=${VERSION}
+      -D VersionNumber=${version_number} -D PackageName=${PACKAGE_NAME} -D "ProductName=${product_name}" -D ProductCode=${product_code} -D UpgradeCode=${upgrade_code}
       -D "OwnKey=${own_key}" -D "PresetKey=${VX_MSI_PRESET_KEY}" -o ${msi} ${MSI_SOURCE})
   # What wixl ignores: a preset's value is written only when its property is
   # given; the public properties reach the installing service (secure); the
   # remembering actions are plain immediate property sets; the package code.
   # Not through run(): the lists below hold ";", which would split its arguments.
-  set(secure "PLUGINDIR;INCLUDEAVATAR;TEXTURESDIR;PREVIOUSPLUGINDIR;PREVIOUSINCLUDEAVATAR;PREVIOUSTEXTURESDIR;PREVIOUSVERSIONNUMBER")
+  set(secure "PLUGINDIR;INCLUDEAVATAR;TEXTURESDIR;PREVIOUSPLUGINDIR;PREVIOUSINCLUDEAVATAR;PREVIOUSTEXTURESDIR")
+  string(APPEND secure ";PREVIOUSVERSIONNUMBER;WIX_DOWNGRADE_DETECTED;WIX_UPGRADE_DETECTED")
   execute_process(COMMAND ${at_commit} ${MSIBUILD} ${msi}
       -q "UPDATE Component SET Condition = 'INCLUDEAVATAR' WHERE Component = 'IncludeAvatar'"
       -q "UPDATE Component SET Condition = 'TEXTURESDIR' WHERE Component = 'TexturesDir'"
-      -q "UPDATE Property SET Value = '${secure};WIX_DOWNGRADE_DETECTED;WIX_UPGRADE_DETECTED' WHERE Property = 'SecureCustomProperties'"
+      -q "UPDATE Property SET Value = '${secure}' WHERE Property = 'SecureCustomProperties'"
       -q "UPDATE CustomAction SET Type = 51"
       -s "${product_name}" Orvane "x64;1033" "{${package_code}}"
     RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
