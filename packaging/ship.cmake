@@ -1,12 +1,13 @@
 cmake_minimum_required(VERSION 3.25)
 # Makes what ships from the linked modules: the plug-in's DLL and its live-link
 # helper, each stripped (and, with a certificate, signed) with a debug link to
-# its symbols; the install note, the zip and a symbols zip. Two runs on one
-# commit give the same bytes: times come from the commit, zip entries have
-# fixed times, modes and order.
+# its symbols; the install note, the zip, a symbols zip and the .msi (signed
+# last, with the same certificate). Two runs on one commit give the same
+# bytes: times come from the commit, zip entries have fixed times, modes and
+# order, and msi.cmake fixes the package's codes.
 # In: DLL, HELPER, PAGE, NOTE_TEMPLATE, OUT, PACKAGE_NAME, VERSION, GENERATION,
-#     SOURCE_DIR, OBJCOPY, STRIP, ZIP, OSSLSIGNCODE, SIGN_PFX and
-#     SIGN_TIMESTAMP_URL (both may be empty).
+#     SOURCE_DIR, OBJCOPY, STRIP, ZIP, OSSLSIGNCODE, MSI_SOURCE, WIXL, MSIBUILD,
+#     FAKETIME, SIGN_PFX and SIGN_TIMESTAMP_URL (both may be empty).
 # Signing: SIGN_PFX, else the environment's VANTRIX_SIGN_PFX, names a PKCS#12
 # file; its password is read from VANTRIX_SIGN_PASSWORD (never cached). A
 # timestamp server, SIGN_TIMESTAMP_URL else VANTRIX_SIGN_TIMESTAMP_URL, is asked
@@ -70,7 +71,7 @@ if(NOT pfx STREQUAL "")
   endif()
   # The password goes to osslsigncode in a file only we can read (never on its
   # command line, where other users see it), and not at all when it is empty.
-  # One file serves both modules; it is removed once they are signed.
+  # One file serves everything signed; it is removed once the .msi is.
   set(pass_args "")
   if(NOT "$ENV{VANTRIX_SIGN_PASSWORD}" STREQUAL "")
     # mktemp -d makes the folder owner-only at once, so the file is private before it holds anything.
@@ -94,6 +95,16 @@ endif()
 # binutils stamps the PE files it writes with the time it runs, unless told the commit's.
 set(stamp ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${epoch})
 
+# Signs `from` into `to` with the configured certificate, the same way for each file.
+function(sign from to)
+  # Not through run(): its arguments are a list, and a ";" in the certificate's path would split it.
+  execute_process(COMMAND ${OSSLSIGNCODE} sign -pkcs12 "${pfx}" ${sign_args} -in ${from} -out ${to}
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  if(NOT rc EQUAL 0)
+    fail("${OSSLSIGNCODE} failed (${rc}):\n${out}")
+  endif()
+endfunction()
+
 # One linked module as it ships, into the stage folder: its symbols kept apart
 # in OUT/<name>.debug, the module stripped and linked to them, and signed when
 # a certificate is configured.
@@ -106,12 +117,7 @@ function(ship_module module)
   run(${stamp} ${STRIP} --strip-all -o ${stripped} ${module})
   run(${stamp} ${OBJCOPY} --add-gnu-debuglink=${debug} ${stripped} ${linked})
   if(signing)
-    # Not through run(): its arguments are a list, and a ";" in the certificate's path would split it.
-    execute_process(COMMAND ${OSSLSIGNCODE} sign -pkcs12 "${pfx}" ${sign_args} -in ${linked} -out ${stage}/${name}
-                    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
-    if(NOT rc EQUAL 0)
-      fail("${OSSLSIGNCODE} failed (${rc}):\n${out}")
-    endif()
+    sign(${linked} ${stage}/${name})
   else()
     file(RENAME ${linked} ${stage}/${name})
   endif()
@@ -119,11 +125,6 @@ function(ship_module module)
 endfunction()
 ship_module(${DLL})
 ship_module(${HELPER})
-# Removed as soon as signing ends (a run that is killed leaves it behind,
-# owner-only, until the next run empties OUT).
-if(NOT pass_dir STREQUAL "")
-  file(REMOVE_RECURSE "${pass_dir}")
-endif()
 
 if(signing)
   set(VX_SIGNATURE_NOTE "
@@ -169,3 +170,19 @@ function(make_zip zip dir)
 endfunction()
 make_zip(${OUT}/${PACKAGE_NAME}.zip ${stage} ${dll_name} ${helper_name} settings.html INSTALL.txt)
 make_zip(${OUT}/${PACKAGE_NAME}-symbols.zip ${OUT} ${dll_name}.debug ${helper_name}.debug)
+
+# The .msi last, from the files the zip holds; signed after everything else
+# has been written into it, which a signature must cover.
+include(${CMAKE_CURRENT_LIST_DIR}/msi.cmake)
+if(signing)
+  make_msi(${OUT}/${PACKAGE_NAME}.unsigned.msi ${stage} ${epoch})
+  sign(${OUT}/${PACKAGE_NAME}.unsigned.msi ${OUT}/${PACKAGE_NAME}.msi)
+  file(REMOVE ${OUT}/${PACKAGE_NAME}.unsigned.msi)
+else()
+  make_msi(${OUT}/${PACKAGE_NAME}.msi ${stage} ${epoch})
+endif()
+# Removed as soon as signing ends (a run that is killed leaves it behind,
+# owner-only, until the next run empties OUT).
+if(NOT pass_dir STREQUAL "")
+  file(REMOVE_RECURSE "${pass_dir}")
+endif()

@@ -3,8 +3,8 @@
 # clone's build (made by the demo) builds its package; a copy of that clone in
 # another folder builds the package alone, configured the same way, with the
 # release presets of docs/release.md; every file of the two ship folders (the
-# modules, their symbols, the page, the install note and the zips) must be
-# identical, and neither folder may hold a file the other lacks.
+# modules, their symbols, the page, the install note, the zips and the .msi)
+# must be identical, and neither folder may hold a file the other lacks.
 #   same_package.sh WORK_DIR TARGET_GENERATION BUILD_TYPE SIGN_PFX
 set -euo pipefail
 work=$1 generation=$2 type=$3 pfx=$4
@@ -21,6 +21,12 @@ cmake -S "$work/src" -B "$first" "${settings[@]}" >/dev/null
   { tail -n 30 "$second/package.log"; exit 1; }
 status=0
 files() { ( cd "$1" && find . -type f | LC_ALL=C sort ); }
+# A build that made no .msi would compare equal all the same.
+for dir in "$first/ship" "$second/ship"; do
+  if [ -z "$(find "$dir" -maxdepth 1 -name '*-win64.msi')" ]; then
+    echo "DIFFERENT: $dir holds no .msi"; status=1
+  fi
+done
 if ! diff <(files "$first/ship") <(files "$second/ship"); then
   echo "DIFFERENT: the two ship folders do not hold the same files (above)"; status=1
 fi

@@ -8,10 +8,12 @@ cmake_minimum_required(VERSION 3.25)
 # certificate, for a table of passwords, and both signatures must verify, made
 # with the same options; the password never appears on osslsigncode's command
 # line (a recording stand-in runs the real one) and its file is private and
-# removed afterwards.
+# removed afterwards. The .msi beside the zip holds the same four files, its
+# properties and the conditions it is installed under, and is signed last
+# when the modules are (plugin_msi_cycle installs it).
 # In: BUILD_DIR, WORK (emptied), SHIP (the build's ship folder), PACKAGE_NAME,
 #     VERSION, GENERATION, SOURCE_DIR, OBJDUMP, SIGN, OPENSSL, OSSLSIGNCODE,
-#     SHIP_SCRIPT, SHIP_ARGS (which name the linked modules).
+#     MSIINFO, SHIP_SCRIPT, SHIP_ARGS (which name the linked modules).
 set(modules VantrixPlugin.dll VantrixLiveLink.exe)
 set(members ${modules} settings.html INSTALL.txt)  # in the zip's order
 set(expected ${members})
@@ -94,6 +96,102 @@ function(check_module dll)
   message(STATUS "${dll}: ${size} bytes")
 endfunction()
 
+# One table of the .msi, a row a line, without the two lines that type it.
+function(msi_table msi table)
+  run(${MSIINFO} export ${msi} ${table})
+  string(REPLACE "\r" "" rows "${run_out}")
+  foreach(line 1 2 3)  # (a REGEX REPLACE of "^..." would go on taking lines)
+    string(FIND "${rows}" "\n" at)
+    math(EXPR at "${at} + 1")
+    string(SUBSTRING "${rows}" ${at} -1 rows)
+  endforeach()
+  set(msi_rows "${rows}" PARENT_SCOPE)
+endfunction()
+
+# What the .msi installs and when: the four staged files (by name and size),
+# each preset written only when given, under HKLM, for the machine, in 64-bit
+# components; and the refusals, each with a message a log can show.
+function(check_msi ship msi)
+  if(NOT EXISTS ${msi})
+    fail("${msi} is missing")
+  endif()
+  msi_table(${msi} File)
+  string(REGEX MATCHALL "[^\n]+" rows "${msi_rows}")
+  set(names "")
+  foreach(row IN LISTS rows)
+    string(REPLACE "\t" ";" fields "${row}")
+    list(GET fields 2 name)
+    list(GET fields 3 size)
+    list(APPEND names ${name})
+    file(SIZE ${ship}/stage/${name} staged)
+    if(NOT size EQUAL staged)
+      fail("${msi} holds ${name} of ${size} bytes, the staged one has ${staged}")
+    endif()
+  endforeach()
+  list(SORT names)
+  if(NOT names STREQUAL expected)
+    fail("${msi} installs [${names}], expected [${expected}]")
+  endif()
+  msi_table(${msi} Component)
+  string(REGEX MATCHALL "[^\n]+" rows "${msi_rows}")
+  set(condition_IncludeAvatar INCLUDEAVATAR)
+  set(condition_TexturesDir TEXTURESDIR)
+  foreach(row IN LISTS rows)
+    # An empty field would drop out of a list: mark each first.
+    string(REPLACE "\t" "|;|" fields "|${row}|")
+    list(TRANSFORM fields REPLACE "^\\|(.*)\\|$" "\\1")
+    list(GET fields 0 component)
+    list(GET fields 2 folder)
+    list(GET fields 3 attributes)
+    list(GET fields 4 condition)
+    math(EXPR bit64 "${attributes} & 256")
+    if(NOT bit64 OR NOT folder STREQUAL "PLUGINDIR")
+      fail("${msi}'s component ${component} is not a 64-bit one in PLUGINDIR: ${row}")
+    endif()
+    if(NOT condition STREQUAL "${condition_${component}}")
+      fail("${msi}'s component ${component} is installed under [${condition}], expected [${condition_${component}}]")
+    endif()
+  endforeach()
+  # Every component in the one feature, so that it is installed at all.
+  msi_table(${msi} FeatureComponents)
+  foreach(row IN LISTS rows)
+    string(REGEX MATCH "^[^\t]*" component "${row}")
+    string(FIND "\n${msi_rows}" "\nPlugin\t${component}\n" at)
+    if(at EQUAL -1)
+      fail("${msi} installs its component ${component} with no feature:\n${msi_rows}")
+    endif()
+  endforeach()
+  msi_table(${msi} Registry)
+  string(REGEX MATCHALL "[^\n]+" rows "${msi_rows}")
+  foreach(row IN LISTS rows)
+    if(NOT row MATCHES "^[^\t]*\t2\t")  # 2: HKEY_LOCAL_MACHINE
+      fail("${msi} writes outside HKLM: ${row}")
+    endif()
+  endforeach()
+  expect_in("${msi_rows}" "${msi}'s Registry table"
+    "\tSOFTWARE\\Orvane\\Vantrix 9\\Plugins\\VStitcher\tIncludeAvatar\t[INCLUDEAVATAR]\tIncludeAvatar\n"
+    "\tSOFTWARE\\Orvane\\Vantrix 9\\Plugins\\VStitcher\tTexturesDir\t[TEXTURESDIR]\tTexturesDir\n")
+  msi_table(${msi} Property)
+  expect_in("${msi_rows}" "${msi}'s Property table" "ALLUSERS\t1\n" "ProductVersion\t${VERSION}\n"
+    "UpgradeCode\t{")
+  if(NOT msi_rows MATCHES "SecureCustomProperties\t([^\n]*)")
+    fail("${msi} marks no property secure")
+  endif()
+  string(REPLACE ";" "|" secure "${CMAKE_MATCH_1}")
+  foreach(property PLUGINDIR INCLUDEAVATAR TEXTURESDIR)
+    if(NOT "|${secure}|" MATCHES "\\|${property}\\|")
+      fail("${msi} does not mark ${property} secure: ${secure}")
+    endif()
+  endforeach()
+  msi_table(${msi} LaunchCondition)
+  expect_in("${msi_rows}" "${msi}'s LaunchCondition table"
+    "Installed OR PLUGINDIR\tPLUGINDIR is required"
+    "INCLUDEAVATAR = \"true\" OR INCLUDEAVATAR = \"false\"\tINCLUDEAVATAR must be"
+    "\tTEXTURESDIR must be a full path" "NOT WIX_DOWNGRADE_DETECTED\tA newer version")
+  run(${MSIINFO} suminfo ${msi})
+  expect_in("${run_out}" "${msi}'s summary" "Template: x64;1033")
+endfunction()
+
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 set(zip ${SHIP}/${PACKAGE_NAME}.zip)
@@ -119,6 +217,7 @@ if(NOT SIGN)
       fail("the symbols file ${module}.debug holds no debug information")
     endif()
   endforeach()
+  check_msi(${SHIP} ${SHIP}/${PACKAGE_NAME}.msi)
   set(signature "NOT signed: VantrixPlugin.dll and VantrixLiveLink.exe carry no")
 else()
   # A throwaway certificate, made here, and a PKCS#12 file of it for each case.
@@ -195,7 +294,7 @@ else()
         fail("the password is on osslsigncode's command line (${case}):\n${args}")
       endif()
     endif()
-    # Then each run of osslsigncode, one a module.
+    # Then each run of osslsigncode, one a module and the .msi.
     string(REPLACE "=== call\n" ";" calls "${args}")
     list(POP_FRONT calls)
     set(outs "")
@@ -227,19 +326,21 @@ else()
         fail("osslsigncode is given no -out (${case}):\n${call}")
       endif()
       list(APPEND outs "${CMAKE_MATCH_1}")
-      # Every module is signed alike: the same arguments but for its own files.
+      # Every file is signed alike: the same arguments but for its own files.
       string(REGEX REPLACE "arg: -(in|out)\narg: [^\n]*\n" "" options "${call}")
       if(first_options STREQUAL "")
         set(first_options "${options}")
       elseif(NOT options STREQUAL first_options)
-        fail("the modules are signed with different arguments (${case}):\n${first_options}\nand\n${options}")
+        fail("the files are signed with different arguments (${case}):\n${first_options}\nand\n${options}")
       endif()
     endforeach()
 
     if(NOT case STREQUAL "wrong")
+      # The .msi last, once nothing else is written into it.
       list(TRANSFORM modules PREPEND ${ship}/stage/ OUTPUT_VARIABLE shipped)
+      list(APPEND shipped ${ship}/${PACKAGE_NAME}.msi)
       if(NOT outs STREQUAL shipped)
-        fail("osslsigncode signed [${outs}], expected [${shipped}] (${case})")
+        fail("osslsigncode signed [${outs}], expected [${shipped}] in that order (${case})")
       endif()
       foreach(module IN LISTS shipped)
         run(${OSSLSIGNCODE} verify -CAfile ${WORK}/cert.pem -in ${module})
@@ -260,6 +361,12 @@ else()
       fail("the unsigned ${module} verifies as signed")
     endif()
   endforeach()
+  check_msi(${ship} ${ship}/${PACKAGE_NAME}.msi)
+  execute_process(COMMAND ${OSSLSIGNCODE} verify -CAfile ${WORK}/cert.pem -in ${SHIP}/${PACKAGE_NAME}.msi
+                  RESULT_VARIABLE rc OUTPUT_QUIET ERROR_QUIET)
+  if(rc EQUAL 0)
+    fail("the unsigned ${PACKAGE_NAME}.msi verifies as signed")
+  endif()
   set(SHIP ${ship})
   set(signature "VantrixPlugin.dll and VantrixLiveLink.exe are signed with Authenticode")
 endif()
@@ -281,7 +388,11 @@ expect_in("${note}" "INSTALL.txt"
   "Delete VantrixPlugin.dll, VantrixLiveLink.exe and settings.html together"
   "VStitcher ${host}" "About box"
   "Vantrix 8 or 9" "Vantrix 9\\Plugins\\VStitcher" "IncludeAvatar  REG_SZ" "TexturesDir    REG_SZ"
-  "true" "false" "no menu entries" "sceneapi.log" "resource folder")
+  "true" "false" "no menu entries" "sceneapi.log" "resource folder"
+  "installed by" "  ${PACKAGE_NAME}.msi" "msiexec /i ${PACKAGE_NAME}.msi /qn" "PLUGINDIR=\"C:\\...\\Plugins\" INCLUDEAVATAR=true"
+  "TEXTURESDIR=\"D:\\Textures\"" "msiexec /i <the newer .msi> /qn" "msiexec /x ${PACKAGE_NAME}.msi /qn" "/l*v"
+  "a loaded DLL cannot be replaced" "HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvane\\Vantrix 9\\Plugins\\VStitcher"
+  "never under HKEY_CURRENT_USER")
 if(note MATCHES "or later, installed|8 or later|both files|holds three files|two files must|the file the DLL|@")
   fail("INSTALL.txt still holds an untrue or unfilled line")
 endif()
