@@ -392,7 +392,7 @@ expect_in("${note}" "INSTALL.txt"
   "installed by" "  ${PACKAGE_NAME}.msi" "msiexec /i ${PACKAGE_NAME}.msi /qn" "PLUGINDIR=\"C:\\...\\Plugins\" INCLUDEAVATAR=true"
   "TEXTURESDIR=\"D:\\Textures\"" "msiexec /i <the newer .msi> /qn" "msiexec /x ${PACKAGE_NAME}.msi /qn" "/l*v"
   "a loaded DLL cannot be replaced" "HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvane\\Vantrix 9\\Plugins\\VStitcher"
-  "never under HKEY_CURRENT_USER")
+  "never under HKEY_CURRENT_USER" "A user's own value always wins" "writes only the user's values")
 if(note MATCHES "or later, installed|8 or later|both files|holds three files|two files must|the file the DLL|@")
   fail("INSTALL.txt still holds an untrue or unfilled line")
 endif()
