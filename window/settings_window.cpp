@@ -34,10 +34,11 @@ bool IsExistingDirectory(const std::string& folder) {
 }
 
 int32_t SendSettings(BwApiWindow window) VX_REQUIRES(TheHostThread) {
-    const PluginSettings& settings = PluginSettings::Instance();
-    std::string text = settings.GetIncludeAvatar();
+    // Both from one look into each key, as the render command reads them.
+    const RenderSettings stored = PluginSettings::Instance().GetRenderSettings();
+    std::string text = stored.includeAvatar;
     text += ':';
-    text += settings.GetTexturesDir();
+    text += stored.texturesDir;
     BwApiWndHTMLMessageSend(window, text.c_str());
     return 0;
 }
